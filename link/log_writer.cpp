@@ -1,0 +1,3 @@
+#include "link/log_writer.h"
+
+TLogWriter::~TLogWriter() = default;
