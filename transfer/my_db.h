@@ -1,0 +1,82 @@
+#pragma once
+// Kortrans' only door to the MySQL/MariaDB database: one connection, prepared
+// statements only, one routine per statement on tables `obj` and `records`
+// (see db/kortrans_schema.sql). Every value goes in as a bound parameter.
+//
+// Date-time values are day counts since 30.12.1899 (0 = the zero date that an
+// unreadable record carries), as the rest of the program keeps them.
+//
+// Transactions: between BeginTransaction and CommitTransaction the inserts and
+// SetLocalRID only queue their rows (and return True); CommitTransaction sends
+// them as batched multi-row statements together with the last Local_RID and
+// commits, or rolls everything back and returns False. So a page's rows and its
+// Local_RID reach the table together or not at all. Outside a transaction every
+// routine runs its statement at once.
+//
+// One object is used by one thread at a time; it has no lock.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct TNMEA;  // position sentence record (transfer/nmea.h)
+
+// Database settings (section "connect" of Kortrans.ini). The password has no
+// built-in default: it comes from Kortrans.default.ini beside the program.
+struct TMSOpt {
+  std::string BaseName = "Korvant";
+  std::string User = "root";
+  std::string Password;
+  std::string Charset = "cp1251";
+  std::string Host = "localhost";
+  int32_t Port = 3306;
+};
+
+// A statement that must not fail silently failed (SetLocalRID outside a
+// transaction). Its text never holds a password.
+class EMyDBError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TMyDB {
+ public:
+  // Connects at once; a failed connection only leaves Connected() false.
+  explicit TMyDB(const TMSOpt& opt);
+  ~TMyDB();
+  TMyDB(const TMyDB&) = delete;
+  TMyDB& operator=(const TMyDB&) = delete;
+
+  void ConnectDatabase(const TMSOpt& opt);
+  void ReconnectDatabase(const TMSOpt& opt);
+  bool Connected() const { return connected_; }
+  // The server's text for the last failure ("" when none); never the password.
+  const std::string& LastError() const { return last_error_; }
+
+  bool InsertRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
+                    double rec_date, int AN1, int AN2, int CAR_POWER, int D1, int D2, int D3,
+                    int D4, int D5, int D6, int power);
+  bool InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
+                         double rec_date);
+  // True; outside a transaction a failure throws EMyDBError.
+  bool SetLocalRID(int obj, int rid);
+  bool SetRemoteRID(int obj, int rid);
+  // Fills obj's LAT/LON/POINT_DATE from its newest stored fix (highest record
+  // number) when the object has no position yet; never reports.
+  void FillObjectPosition(int obj, int rid, int wrapped);
+  bool UpdateObjectFix(int obj, const TNMEA& sentence);
+  // True when obj exists with that password (object 9999 is always refused).
+  bool CheckObjectPassword(int obj, const std::string& password);
+
+  bool BeginTransaction();
+  bool CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const { return in_transaction_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool connected_ = false;
+  bool in_transaction_ = false;
+  std::string last_error_;
+};
