@@ -19,7 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-struct TNMEA;  // position sentence record (transfer/nmea.h)
+struct TNMEA;        // position sentence record (transfer/nmea.h)
+struct TRecordRow;   // one decoded history record (transfer/history_decode.h)
 
 // Database settings (section "connect" of Kortrans.ini). The password has no
 // built-in default: it comes from Kortrans.default.ini beside the program.
@@ -58,6 +59,8 @@ class TMyDB {
                     int D4, int D5, int D6, int power);
   bool InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
                          double rec_date);
+  // A decoded row: InsertEmptyRecord for a short row, else InsertRecord.
+  bool InsertRow(int id_obj, const TRecordRow& row);
   // True; outside a transaction a failure throws EMyDBError.
   bool SetLocalRID(int obj, int rid);
   bool SetRemoteRID(int obj, int rid);
