@@ -1,0 +1,72 @@
+#pragma once
+// TMainThread: the command loop of one connection. Runs the controller's
+// connect sequence, then serves the one-byte command codes that the window
+// sets, sending the idle keep-alive in between, and runs the controller's
+// disconnect when it ends for whatever reason.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+class TController;
+
+// Command codes the window hands to the loop.
+enum : uint8_t {
+  kCmdIdle = 0,
+  kCmdReadPage = 3,
+  kCmdWritePage = 4,
+  kCmdReadAll = 5,
+  kCmdWriteAll = 6,
+  kCmdClearHistory = 17,
+  kCmdSyncReadPoint = 18,
+  kCmdApplyOutputs = 23,
+  kCmdStartFobLearning = 24,
+  kCmdEndFobLearning = 25,
+  kCmdDeleteFobs = 26,
+  kCmdResetFlags = 29,
+  kCmdHistoryNewer = 32,
+  kCmdHistoryOlder = 33,
+  kCmdPresentedKey = 35,
+  kCmdGpsPacket = 36,
+  kCmdGpsAccess = 37,
+  kCmdFirmwareCheck = 38,
+};
+
+class TMainThread {
+ public:
+  // Created suspended; Start runs it.
+  explicit TMainThread(TController* controller);
+  // Stops the loop (when still running) and waits for it, serving its
+  // synchronised calls.
+  ~TMainThread();
+  TMainThread(const TMainThread&) = delete;
+  TMainThread& operator=(const TMainThread&) = delete;
+
+  void Start();
+  void SetCommand(uint8_t code) { FCommand.store(code); }
+  uint8_t Command() const { return FCommand.load(); }
+  // Cancels the controller (which aborts the modem worker) and asks the loop to end.
+  void Stop();
+  bool Terminated() const { return FTerminated.load(); }
+  // True once Execute has returned (the disconnect has run).
+  bool Finished() const { return FFinished.load(); }
+  // Window's thread: waits for the thread to end, serving its synchronised calls.
+  void WaitFor();
+
+  // Runs on the window's thread after the thread has finished (queued), so the
+  // window can tear a session down that ended by itself.
+  std::function<void()> OnFinished;
+
+ private:
+  void Execute();
+  // Runs a listed command's routine; false for a code that is not listed.
+  bool RunCommand(uint8_t code);
+  void CheckFirmwareUpdate();
+  void SleepMs(int ms);
+
+  TController* FController;
+  std::atomic<uint8_t> FCommand{0};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFinished{false};
+  std::thread FThread;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// What the session learns about a panel from its version text and its
+// "+typepan" code: firmware numbers, protocol family, model and memory chip.
+#include <cstdint>
+#include <string>
+
+// Firmware major and minor numbers: the three characters after the first "."
+// of the version text and its last three characters, both decimal.
+// Throws std::invalid_argument when either is not a decimal number.
+struct TFirmwareNumbers {
+  int major = 0;
+  int minor = 0;
+};
+TFirmwareNumbers ParseFirmwareNumbers(const std::string& versionText);
+
+// Protocol family code (0, 46, 103, 118, 128, 130, 205, 501 or 502).
+uint16_t FamilyCodeFor(int major, int minor);
+
+// "Firmware 502.N or later": major 502 with minor N or more, or any major above 502.
+inline bool FirmwareAtLeast(int major, int minor, int n) {
+  return major > 502 || (major == 502 && minor >= n);
+}
+
+// Hardware model and memory chip decoded from the two hex digits of "+typepan".
+struct TTypePanInfo {
+  bool at45Chip = true;         // AT45DB161D; false: M45PE16
+  std::string chipName;         // "AT45DB161D" or "M45PE16"
+  int modelIndex = 0;           // 1, 2, 3, 6, 7, 10; 0 = unknown
+  int hardwareType = 0;         // 24, 25, 27, 51; 0 = unknown
+  std::string modelCaption;     // empty when the model is unknown
+  // Status bar text: the model caption immediately followed by the chip name.
+  std::string StatusText() const { return modelCaption + chipName; }
+};
+// Throws std::invalid_argument when the value is not a hexadecimal number.
+TTypePanInfo DecodeTypePan(const std::string& value);
