@@ -1,0 +1,42 @@
+-- Tables Kortrans reads and writes. Apply to an existing database, e.g.:
+--   mariadb -e "CREATE DATABASE Korvant CHARACTER SET cp1251"
+--   mariadb Korvant < db/kortrans_schema.sql
+-- Kortrans never creates tables; each monitored object needs its row in obj
+-- (id and INETPASSWORD) before its history can be stored.
+
+CREATE TABLE obj (
+  id           INT NOT NULL PRIMARY KEY,
+  INETPASSWORD VARCHAR(32) NULL DEFAULT NULL,
+  Remote_RID   INT NULL DEFAULT NULL,
+  Local_RID    INT NULL DEFAULT NULL,
+  LAT          DOUBLE NOT NULL DEFAULT 0,
+  LON          DOUBLE NOT NULL DEFAULT 0,
+  POINT_DATE   DATETIME NULL DEFAULT NULL,
+  S23          TEXT NULL DEFAULT NULL,
+  FIX_GPS      INT NULL DEFAULT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- One row per history record. A second transfer of the same ring adds its rows
+-- again, so (id_obj, rid) is indexed but not unique. rec_type is negative for an
+-- empty slot (-1), a bad checksum (-2) or an unknown type (-3); such rows carry
+-- the zero date 1899-12-30 00:00:00 and leave the inputs NULL.
+CREATE TABLE records (
+  id_obj    INT NOT NULL,
+  rid       INT NOT NULL,
+  lat       DOUBLE NULL DEFAULT NULL,
+  lon       DOUBLE NULL DEFAULT NULL,
+  SPD       DOUBLE NULL DEFAULT NULL,
+  rec_type  SMALLINT NOT NULL,
+  rec_date  DATETIME NULL DEFAULT NULL,
+  AN1       INT NULL DEFAULT NULL,
+  AN2       INT NULL DEFAULT NULL,
+  CAR_POWER INT NULL DEFAULT NULL,
+  D1        TINYINT NULL DEFAULT NULL,
+  D2        TINYINT NULL DEFAULT NULL,
+  D3        TINYINT NULL DEFAULT NULL,
+  D4        TINYINT NULL DEFAULT NULL,
+  D5        TINYINT NULL DEFAULT NULL,
+  D6        TINYINT NULL DEFAULT NULL,
+  power     TINYINT NULL DEFAULT NULL,
+  KEY records_obj_rid (id_obj, rid)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

@@ -1,0 +1,261 @@
+#include "transfer/db_thread.h"
+
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "transfer/history_decode.h"
+#include "transfer/my_db.h"
+#include "transfer/nmea.h"
+
+namespace {
+
+const char* const kNoHistory = "Не удалось прочитать историю!";
+const char* const kNoVersion = "Не удалось прочитать версию!";
+const char* const kNoDatabase = "Не удалось подключиться к БД. Измените настройки подключения!";
+const char* const kBadObject = "Ошибка! Неверные номер объекта и пароль!";
+const char* const kNoObject = "Ошибка! Не удалось прочитать номер объекта и пароль!";
+const char* const kNoPgps = "Ошибка! Не удалось прочитать PGPS.";
+const char* const kNoRid = "Ошибка! Не могу прочитать RID.";
+const char* const kUnknownFirmware = "Ошибка! Неизвестная версия прошивки: ";
+const char* const kStoreFailed = "Ошибка! Не удалось записать историю в БД: ";
+
+// A whole decimal number, as the settings and header values hold them.
+bool ParseDecimal(const std::string& text, int& value) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && ptr == end && begin != end;
+}
+
+bool ParseHex(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// The identification password goes to the log masked, one "*" per character.
+std::string Masked(const std::string& password) {
+  std::string out;
+  for (unsigned char c : password)
+    if ((c & 0xC0) != 0x80) out += '*';
+  return out;
+}
+
+}  // namespace
+
+TDBThread::TDBThread(const TMSOpt& opt) : FDB(std::make_unique<TMyDB>(opt)) {}
+
+TDBThread::~TDBThread() {
+  Terminate();
+  WaitFor();
+}
+
+void TDBThread::Start() {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TDBThread::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TDBThread::DoMessage(const std::string& text) {
+  if (Events.OnMessage) Events.OnMessage(text);
+}
+void TDBThread::DoConnected(bool b) {
+  if (Events.OnConnected) Events.OnConnected(b);
+}
+void TDBThread::DoMenus(bool b) {
+  if (Events.OnMenus) Events.OnMenus(b);
+}
+void TDBThread::DoProgressMax(int n) {
+  if (Events.OnProgressMax) Events.OnProgressMax(n);
+}
+void TDBThread::DoProgressStep(int n) {
+  if (Events.OnProgressStep) Events.OnProgressStep(n);
+}
+
+bool TDBThread::LoadFile() {
+  FFileLines.clear();
+  recordLine_.clear();
+  std::ifstream in(FFileName, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream raw;
+  raw << in.rdbuf();
+  if (in.bad()) return false;
+  const std::string text = Cp1251ToUtf8(raw.str());
+
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size()) pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+
+    TFileLine item;
+    size_t sep = line.find('>');
+    if (sep == std::string::npos) {
+      item.Value = std::move(line);
+    } else {
+      item.Name = line.substr(0, sep);
+      item.Value = line.substr(sep + 1);
+    }
+    // Record lookup by number; the first line for a number wins.
+    int n;
+    if (item.Name.size() == 4 && ParseHex(item.Name, n))
+      recordLine_.emplace(n, FFileLines.size());
+    FFileLines.push_back(std::move(item));
+  }
+  return true;
+}
+
+void TDBThread::Execute() {
+  if (LoadFile()) {
+    DoMenus(false);
+    if (FFileLines.size() <= 6 || FFileLines[0].Name != "VER" || Terminated()) {
+      DoMessage(kNoHistory);
+    } else {
+      try {
+        FVersion = FFileLines[0].Value;
+        DoMessage("Версия Korvant из файла = " + FVersion);
+        if (!ParseFirmwareVersion(FVersion, FMajor, FMinor))
+          throw std::runtime_error("version");
+        if (!KnownFirmware(FMajor)) {
+          // Refused before anything is stored: the decoders would store nothing.
+          DoMessage(kUnknownFirmware + FVersion);
+        } else if (!Terminated()) {
+          if (FDB->Connected()) {
+            DoMenus(false);
+            Transfer();
+          } else {
+            DoMessage(kNoDatabase);
+          }
+        }
+      } catch (const std::exception&) {
+        if (FDB->InTransaction()) FDB->RollbackTransaction();
+        DoMessage(kNoVersion);
+      }
+      DoMenus(false);
+    }
+  }
+  FFileLines.clear();
+  recordLine_.clear();
+  Terminate();
+  DoMenus(true);
+  DoConnected(false);
+  finished_ = true;
+}
+
+void TDBThread::Transfer() {
+  int obj = 0;
+  if (CheckObject(obj) && !Terminated() && ReadPosition(obj)) ReadHistory(obj);
+  Terminate();
+}
+
+bool TDBThread::CheckObject(int& obj) {
+  if (FFileLines[1].Name != "ID" || FFileLines[2].Name != "PSWD") return false;
+  if (!ParseDecimal(FFileLines[1].Value, obj)) {
+    DoMessage(kNoObject);
+    return false;
+  }
+  const std::string& password = FFileLines[2].Value;
+  DoMessage("Номер объекта = " + std::to_string(obj));
+  DoMessage("Пароль = " + Masked(password));
+  if (FDB->CheckObjectPassword(obj, password)) return true;
+  DoMessage(kBadObject);
+  return false;
+}
+
+bool TDBThread::ReadPosition(int obj) {
+  if (FFileLines[3].Name != "PGPS") {
+    DoMessage(kNoPgps);
+    return false;
+  }
+  FDB->UpdateObjectFix(obj, TNMEA::FromText(FFileLines[3].Value));
+  return true;
+}
+
+bool TDBThread::ReadRID(int& rid) {
+  // A pointer outside the ring cannot come from a panel: the file is damaged.
+  if (FFileLines[4].Name != "RID" || !ParseDecimal(FFileLines[4].Value, rid) || rid < 0 ||
+      rid > kMaxRecordIndex) {
+    DoMessage(kNoRid);
+    return false;
+  }
+  return true;
+}
+
+void TDBThread::ReadHistory(int obj) {
+  int rid = 0;
+  if (!ReadRID(rid) || Terminated()) return;
+  int first = 0;
+  if (!ParseHex(FFileLines[5].Name, first)) throw std::runtime_error("record number");
+  const bool wrapped = first != 0;
+
+  THistoryPager::THooks hooks;
+  hooks.ReadSource = [this](int a, int b, TRecordList& list) { return ReadFileRecords(a, b, list); };
+  hooks.StorePage = [this, obj](const TRecordList& page) { return StorePage(obj, page); };
+  hooks.SetRemoteRID = [this, obj](int value) {
+    return CommitPages() && FDB->SetRemoteRID(obj, value);
+  };
+  hooks.StopRequested = [this] { return Terminated(); };
+  hooks.OnMessage = [this](const std::string& text) { DoMessage(text); };
+  hooks.OnProgressMax = [this](int n) { DoProgressMax(n); };
+  hooks.OnProgressStep = [this](int n) { DoProgressStep(n); };
+  THistoryPager pager(std::move(hooks));
+
+  pagesPending_ = 0;
+  const bool fill = pager.ReadRing(rid, wrapped);
+  // Pages read before a stop or a failed fetch are kept.
+  const bool stored = CommitPages();
+  if (fill && stored) FillPosition(obj, rid, wrapped ? 1 : 0);
+}
+
+bool TDBThread::ReadFileRecords(int first, int last, TRecordList& list) {
+  list.clear();
+  if (first > last) return true;
+  list.reserve(static_cast<size_t>(last - first + 1));
+  for (int a = first; a <= last; ++a) {
+    auto it = recordLine_.find(a);
+    list.push_back({RecordNumberText(a), it == recordLine_.end() ? std::string()
+                                                                  : FFileLines[it->second].Value});
+  }
+  return true;
+}
+
+bool TDBThread::StorePage(int obj, const TRecordList& page) {
+  if (page.empty()) return true;
+  if (!FDB->InTransaction() && !FDB->BeginTransaction()) {
+    DoMessage(kStoreFailed + FDB->LastError());
+    return false;
+  }
+  int n = 0;
+  for (const TRecordLine& line : page) {
+    if (!ParseRecordNumber(line.Name, n)) {
+      FDB->RollbackTransaction();
+      pagesPending_ = 0;
+      return false;
+    }
+    FDB->InsertRow(obj, MakeRecordRow(FMajor, FMinor, n, line.Value));
+  }
+  FDB->SetLocalRID(obj, n);
+  if (++pagesPending_ >= pagesPerTransaction_) return CommitPages();
+  return true;
+}
+
+bool TDBThread::CommitPages() {
+  if (!FDB->InTransaction()) return true;
+  pagesPending_ = 0;
+  if (FDB->CommitTransaction()) return true;
+  DoMessage(kStoreFailed + FDB->LastError());
+  return false;
+}
+
+void TDBThread::FillPosition(int obj, int rid, int wrapped) {
+  FDB->FillObjectPosition(obj, rid, wrapped);
+}
