@@ -1,0 +1,214 @@
+// TDevKorvant: framing, the generic exchanges, value extraction and the
+// version check. The parameter table is in dev_korvant_params.cpp, the
+// history reads in history_reader.cpp.
+#include "link/dev_korvant.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "link/dev_korvant_codec.h"
+#include "link/modem_worker.h"
+#include "link/shared_texts.h"
+
+namespace {
+
+constexpr int kSettingTries = 3;
+
+// Words whose values and arguments never reach the log in the clear.
+constexpr std::string_view kSecretWords[] = {"gprspswd", "gprspsw1", "servpswd", "masterkey"};
+constexpr std::string_view kMask = "********";
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+size_t FindNoCase(std::string_view s, std::string_view what, size_t from = 0) {
+  if (what.empty() || s.size() < what.size()) return std::string_view::npos;
+  for (size_t i = from; i + what.size() <= s.size(); ++i)
+    if (StartsWithNoCase(s.substr(i), what)) return i;
+  return std::string_view::npos;
+}
+
+// The secret word a line starts with ("+" + word), or empty.
+std::string_view SecretWordOf(std::string_view line) {
+  if (line.empty() || line[0] != '+') return {};
+  for (std::string_view w : kSecretWords)
+    if (StartsWithNoCase(line.substr(1), w)) return w;
+  return {};
+}
+
+// The line as logged: the argument after the word replaced by the mask.
+std::string MaskedLine(std::string_view line, std::string_view word) {
+  std::string out(line.substr(0, 1 + word.size()));
+  if (line.size() > out.size()) out += kMask;
+  return out;
+}
+
+// The reply as logged: the value after each "word>" and every echo of the
+// argument after the word are replaced by the mask, up to the line's end or
+// the "OK".
+std::string MaskedReply(const std::string& reply, std::string_view word) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < reply.size()) {
+    size_t w = FindNoCase(reply, word, pos);
+    if (w == std::string::npos) break;
+    size_t v = w + word.size();
+    if (v < reply.size() && reply[v] == '>') ++v;
+    size_t end = v;
+    while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n' &&
+           reply.compare(end, 2, "OK") != 0)
+      ++end;
+    out.append(reply, pos, v - pos);
+    if (end > v) out += kMask;
+    pos = end;
+  }
+  out.append(reply, pos, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+TDevKorvant::TDevKorvant(TModemWorker* modem) : FModem(modem) {}
+
+TDevKorvant::~TDevKorvant() = default;
+
+bool TDevKorvant::Exchange(const std::string& line, std::string& reply,
+                           const std::string& expected, int tries, int timeoutMs,
+                           bool logIt) {
+  std::string_view secret = logIt ? SecretWordOf(line) : std::string_view{};
+  if (secret.empty())
+    return FModem->SendAndWait(line, reply, expected, tries, timeoutMs, logIt);
+
+  // Password lines: the worker exchanges them unlogged, one try at a time, and
+  // each try is logged here as the worker would, with the secret masked.
+  reply.clear();
+  const std::string logged = MaskedLine(line, secret);
+  for (int i = 0; i < tries; ++i) {
+    if (FModem->FAbort) return false;
+    std::string r;
+    bool ok;
+    try {
+      ok = FModem->SendAndWait(line, r, expected, 1, timeoutMs, false);
+    } catch (...) {
+      FModem->Log("#Modem<-: " + logged + "\r\n");
+      throw;
+    }
+    FModem->Log("#Modem<-: " + logged + "\r\n");
+    FModem->Log("@Modem->: " + MaskedReply(r, secret));
+    reply = std::move(r);
+    if (ok) return true;
+  }
+  return false;
+}
+
+bool TDevKorvant::CableConnect() {
+  std::string reply;
+  return Exchange("CABLE CONNECT", reply, "OK", kSettingTries, FTimeouts.CableConnectMs, true);
+}
+
+bool TDevKorvant::CableDisconnect() {
+  std::string reply;
+  return Exchange("CABLE DISCONNECT", reply, "OK", kSettingTries, FTimeouts.CableDisconnectMs,
+                  true);
+}
+
+bool TDevKorvant::ReadSetting(const std::string& word, std::string& value) {
+  value.clear();
+  bool ok = Exchange(CommandPrefix(word), value, "OK", kSettingTries, FTimeouts.SettingMs, true);
+  if (ok) value = ExtractValue(value);
+  return ok;
+}
+
+bool TDevKorvant::WriteSetting(const std::string& text) {
+  std::string reply;
+  return Exchange(CommandPrefix(text), reply, "OK", kSettingTries, FTimeouts.SettingMs, true);
+}
+
+bool TDevKorvant::SendCommand(const std::string& word, std::string& reply, int timeoutMs,
+                              bool parse) {
+  bool ok = Exchange(CommandPrefix(word), reply, "OK", kSettingTries, timeoutMs, true);
+  if (ok && parse) reply = ExtractValue(reply);
+  return ok;
+}
+
+bool TDevKorvant::SendCommandExpect(const std::string& word, std::string& reply, int timeoutMs,
+                                    bool parse, const std::string& expected) {
+  bool ok = Exchange(CommandPrefix(word), reply, expected, 1, timeoutMs, true);
+  if (ok && parse) reply = ExtractValue(reply);
+  return ok;
+}
+
+bool TDevKorvant::SendCommandShort(const std::string& word, std::string& reply, bool logIt) {
+  return Exchange(CommandPrefix(word), reply, "OK", 1, FTimeouts.ShortMs, logIt);
+}
+
+bool TDevKorvant::SendCommandMedium(const std::string& word, std::string& reply, bool logIt) {
+  return Exchange(CommandPrefix(word), reply, "OK", 1, FTimeouts.MediumMs, logIt);
+}
+
+bool TDevKorvant::SendCommandLong(const std::string& word, std::string& reply, bool logIt) {
+  return Exchange(CommandPrefix(word), reply, "OK", 1, FTimeouts.LongMs, logIt);
+}
+
+bool TDevKorvant::SendRawCommand(const std::string& text, int timeoutMs) {
+  std::string reply;
+  return Exchange(text, reply, "OK", kSettingTries, timeoutMs, true);
+}
+
+bool TDevKorvant::SendRawCommandReply(const std::string& text, std::string& reply,
+                                      int timeoutMs) {
+  return Exchange(text, reply, "OK", kSettingTries, timeoutMs, true);
+}
+
+bool TDevKorvant::ReadVersion(std::string& value) {
+  std::string v;
+  if (!SendCommand("v", v, FTimeouts.SettingMs, true))
+    throw TModemException(SharedTexts().strstr18);
+  value = v;
+  return true;
+}
+
+bool TDevKorvant::IsVersionSupported(const std::string& version) {
+  if (version.find("REV 07") == std::string::npos) return false;
+  size_t dot = version.find('.');
+  std::string digits = version.substr(dot == std::string::npos ? 0 : dot + 1, 3);
+  int32_t major;
+  if (!korcodec::ParseDec(digits, major)) return false;
+  return major >= 500;
+}
+
+bool TDevKorvant::ReadIntSetting(const std::string& word, int32_t& value, bool isHex) {
+  std::string v;
+  if (!ReadSetting(word, v)) return false;
+  int32_t n;
+  if (!(isHex ? korcodec::ParseHex(v, n) : korcodec::ParseDec(v, n))) return false;
+  value = n;
+  return true;
+}
+
+bool TDevKorvant::WriteHexSetting(const std::string& word, int32_t value,
+                                  const std::string& suffix, int digits) {
+  return WriteSetting(word + suffix + korcodec::HexDigits(value, digits));
+}
+
+int TDevKorvant::FlagMask(int flag) {
+  static constexpr int kBits[] = {8, 4, 2, 1, 16, 32, 64};
+  return flag >= 1 && flag <= 7 ? kBits[flag - 1] : 0;
+}
+
+std::string TDevKorvant::CommandPrefix(const std::string& word) { return "+" + word; }
+
+std::string TDevKorvant::ExtractValue(const std::string& reply) {
+  size_t gt = reply.find('>');
+  std::string_view s(reply);
+  if (gt != std::string::npos) s.remove_prefix(gt + 1);
+  size_t ok = s.find("OK");
+  if (ok == std::string_view::npos) return {};
+  return korcodec::Trim(s.substr(0, ok));
+}
