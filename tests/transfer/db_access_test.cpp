@@ -1,0 +1,229 @@
+// The database access object against a real MariaDB: statements, bound values
+// (quotes included), transactions and the connection settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/datetime.h"
+#include "test_database.h"
+#include "transfer/history_decode.h"
+#include "transfer/my_db.h"
+#include "transfer/nmea.h"
+
+namespace {
+
+class DbAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TTestDatabase::Available()) return;
+    base_ = std::make_unique<TTestDatabase>();
+    db_ = std::make_unique<TMyDB>(base_->Options());
+    ASSERT_TRUE(db_->Connected()) << db_->LastError();
+  }
+  std::unique_ptr<TTestDatabase> base_;
+  std::unique_ptr<TMyDB> db_;
+};
+
+std::string Sql(TDateTime t) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", t); }
+
+TEST(DbConnect, SettingsAreHonouredAndPasswordStaysOutOfErrors) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase base;
+  TMSOpt opt = base.Options();
+  EXPECT_TRUE(TMyDB(opt).Connected());
+
+  TMSOpt wrongPassword = opt;
+  wrongPassword.Password = "s3cr'et-value";
+  TMyDB refused(wrongPassword);
+  EXPECT_FALSE(refused.Connected());
+  EXPECT_FALSE(refused.LastError().empty());
+  EXPECT_EQ(refused.LastError().find("s3cr'et-value"), std::string::npos);
+
+  // The port is used: another port reaches no server.
+  TMSOpt wrongPort = opt;
+  wrongPort.Port = opt.Port == 1 ? 2 : 1;
+  EXPECT_FALSE(TMyDB(wrongPort).Connected());
+
+  // A reconnect takes the new settings.
+  refused.ReconnectDatabase(opt);
+  EXPECT_TRUE(refused.Connected());
+  EXPECT_TRUE(refused.SetRemoteRID(1, 5));
+  EXPECT_TRUE(refused.InsertEmptyRecord(1, 2, -1, 0, 0, 0, 0));
+}
+
+TEST(DbConnect, DefaultsWithoutABuiltInPassword) {
+  TMSOpt opt;
+  EXPECT_EQ(opt.BaseName, "Korvant");
+  EXPECT_EQ(opt.User, "root");
+  EXPECT_EQ(opt.Password, "");
+  EXPECT_EQ(opt.Charset, "cp1251");
+  EXPECT_EQ(opt.Host, "localhost");
+  EXPECT_EQ(opt.Port, 3306);
+}
+
+TEST_F(DbAccess, InsertsStoreEveryColumn) {
+  KOR_REQUIRE_TEST_DB();
+  const TDateTime when = EncodeDateTime(2012, 6, 15, 10, 20, 30);
+  ASSERT_TRUE(db_->InsertRecord(7, 258, 1, 5956.12345, -18456.29327, 129.64, when, 291, 1110, 12345,
+                                1, 2, 1, 2, 1, 2, 2));
+  ASSERT_TRUE(db_->InsertEmptyRecord(7, 259, -2, 0, 0, 0, 0));
+  auto rows = base_->Rows(
+      "select id_obj, rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, "
+      "D1, D2, D3, D4, D5, D6, power from records order by rid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"7", "258", "1", "5956.12345", "-18456.29327",
+                                                "129.64", "2012-06-15 10:20:30", "291", "1110",
+                                                "12345", "1", "2", "1", "2", "1", "2", "2"}));
+  // A short row: the zero date and no inputs.
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"7", "259", "-2", "0", "0", "0",
+                                                "1899-12-30 00:00:00", "NULL", "NULL", "NULL",
+                                                "NULL", "NULL", "NULL", "NULL", "NULL", "NULL",
+                                                "NULL"}));
+}
+
+TEST_F(DbAccess, InsertRowTakesTheDecodedForm) {
+  KOR_REQUIRE_TEST_DB();
+  const std::string text = "238052B991FDEE71024C54018E8E000111700123045630393B03FC";
+  ASSERT_TRUE(db_->InsertRow(3, MakeRecordRow(502, 100, 0x0102, text)));
+  ASSERT_TRUE(db_->InsertRow(3, MakeRecordRow(502, 100, 0x0103, EmptyRecordText())));
+  auto rows = base_->Rows("select rid, rec_type, lat, rec_date, CAR_POWER from records order by rid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"258", "1", "5956.12345", "2012-06-15 10:20:30",
+                                                "12345"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"259", "-1", "0", "1899-12-30 00:00:00", "NULL"}));
+}
+
+TEST_F(DbAccess, RidUpdatesAndTheirFailure) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(12, "pass1234");
+  EXPECT_TRUE(db_->SetLocalRID(12, 99));
+  EXPECT_TRUE(db_->SetRemoteRID(12, 65535));
+  EXPECT_EQ(base_->Rows("select Local_RID, Remote_RID from obj where id=12")[0],
+            (std::vector<std::string>{"99", "65535"}));
+
+  base_->Exec("drop table obj");
+  EXPECT_THROW(db_->SetLocalRID(12, 100), EMyDBError);
+  EXPECT_FALSE(db_->SetRemoteRID(12, 1));
+  EXPECT_FALSE(db_->LastError().empty());
+}
+
+TEST_F(DbAccess, ObjectPasswordIsCompared) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(12, "pass1234");
+  base_->AddObject(13, "ab'cd\"ef");
+  base_->AddObject(9999, "pass1234");
+  struct Case {
+    int obj;
+    std::string password;
+    bool ok;
+  } cases[] = {
+      {12, "pass1234", true},
+      {12, "pass1235", false},
+      {14, "pass1234", false},  // no such object
+      {9999, "pass1234", false},
+      {13, "ab'cd\"ef", true},
+      {12, "x') or ('1'='1", false},
+      {12, "' or 1=1 or '", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(db_->CheckObjectPassword(c.obj, c.password), c.ok) << c.obj << " " << c.password;
+}
+
+TEST_F(DbAccess, PositionSentenceIsStoredAsItStands) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(12, "pass1234");
+  const std::string text =
+      "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*6A'); drop table obj; --";
+  const TNMEA sentence = TNMEA::FromText(text);
+  double lat, lon, time;
+  ASSERT_TRUE(sentence.ParseRMC(lat, lon, time));
+  ASSERT_TRUE(db_->UpdateObjectFix(12, sentence));
+  EXPECT_EQ(base_->Rows("select S23, LAT, LON, POINT_DATE, FIX_GPS from obj where id=12")[0],
+            (std::vector<std::string>{text, "-4807.038", "-1131", Sql(time), "1"}));
+
+  // No valid fix: only the flag changes.
+  ASSERT_TRUE(db_->UpdateObjectFix(12, TNMEA::FromText("$GPRMC,123519,V,1,N,2,E,,,230394")));
+  EXPECT_EQ(base_->Rows("select S23, LAT, FIX_GPS from obj where id=12")[0],
+            (std::vector<std::string>{text, "-4807.038", "2"}));
+}
+
+TEST_F(DbAccess, PositionIsFilledFromTheNewestStoredFix) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(1, "a");
+  base_->AddObject(2, "b");
+  base_->AddObject(3, "c");
+  base_->Exec("update obj set LAT=1.5, LON=2.5 where id=3");
+  const TDateTime d1 = EncodeDateTime(2020, 1, 1, 0, 0, 1), d2 = EncodeDateTime(2020, 1, 2, 0, 0, 2);
+  for (int obj : {1, 2, 3}) {
+    // Lower part 0..4 (newest), upper part 10..12 (oldest in a wrapped ring).
+    db_->InsertRecord(obj, 0, 2, 100, 200, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    db_->InsertRecord(obj, 3, 2, 300, 400, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    db_->InsertRecord(obj, 1, 2, 500, 600, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    db_->InsertEmptyRecord(obj, 4, -1, 0, 0, 0, 0);
+    db_->InsertRecord(obj, 11, 2, 700, 800, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    db_->InsertRecord(obj, 10, 2, 900, 950, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  }
+  db_->FillObjectPosition(1, 5, 0);   // newest below the pointer: rid 3
+  db_->FillObjectPosition(2, 0, 1);   // nothing below 0, wrapped: newest of the upper part, rid 11
+  db_->FillObjectPosition(3, 5, 0);   // has a position already
+  auto rows = base_->Rows("select LAT, LON, POINT_DATE from obj order by id");
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"300", "400", Sql(d2)}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"700", "800", Sql(d2)}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"1.5", "2.5", "NULL"}));
+}
+
+TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(5, "p");
+  // More rows than one statement carries.
+  ASSERT_TRUE(db_->BeginTransaction());
+  for (int n = 0; n < 1234; ++n)
+    EXPECT_TRUE(n % 3 ? db_->InsertRecord(5, n, 2, n, -n, 1.5, 40000.5, n, 0, 0, 1, 2, 1, 2, 1, 2, 1)
+                      : db_->InsertEmptyRecord(5, n, -1, 0, 0, 0, 0));
+  db_->SetLocalRID(5, 1233);
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "0");  // nothing sent yet
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "1234");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where AN1 is null"), "412");
+  EXPECT_EQ(base_->Scalar("select sum(rid) from records"), std::to_string(1233 * 1234 / 2));
+  EXPECT_EQ(base_->Scalar("select lon from records where rid=1000"), "-1000");
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
+
+  // Rolled back: neither the rows nor the pointer.
+  ASSERT_TRUE(db_->BeginTransaction());
+  db_->InsertEmptyRecord(5, 2000, -1, 0, 0, 0, 0);
+  db_->SetLocalRID(5, 2000);
+  db_->RollbackTransaction();
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "1234");
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
+}
+
+TEST_F(DbAccess, FailedCommitKeepsNeitherRowsNorLocalRid) {
+  KOR_REQUIRE_TEST_DB();
+  base_->AddObject(5, "p");
+  db_->SetLocalRID(5, 9);
+  ASSERT_TRUE(db_->BeginTransaction());
+  db_->InsertRecord(5, 10, 2, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+  db_->SetLocalRID(5, 10);
+  base_->Exec("alter table records drop column power");
+  EXPECT_FALSE(db_->CommitTransaction());
+  EXPECT_FALSE(db_->LastError().empty());
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "0");
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "9");
+}
+
+TEST(DbAccessOffline, EveryStatementFailsWithoutAConnection) {
+  TMSOpt opt;
+  opt.Host = "127.0.0.1";
+  opt.Port = 1;
+  TMyDB db(opt);
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(db.InsertEmptyRecord(1, 1, -1, 0, 0, 0, 0));
+  EXPECT_FALSE(db.SetRemoteRID(1, 1));
+  EXPECT_FALSE(db.CheckObjectPassword(1, "x"));
+  EXPECT_THROW(db.SetLocalRID(1, 1), EMyDBError);
+  db.FillObjectPosition(1, 1, 1);
+}
+
+}  // namespace
