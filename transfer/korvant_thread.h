@@ -9,6 +9,7 @@
 // the window wraps each into a blocking call on its own thread, and while it
 // waits for the session to end (WaitFor) it keeps serving them (poll Finished()).
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,13 +78,13 @@ class TKorvantThread {
   // (kToDatabase with ToDB true and no file name; kToFile with the file name).
   void SetToDB(bool toDB) { toDB_ = toDB; }
   void SetFileName(const std::string& fileName);
-  void SetCommand(uint8_t code) { command_ = code; }
+  void SetCommand(uint8_t code);
 
   // New database settings, while the session is idle; errors are swallowed.
   void ReconnectDatabase(const TMSOpt& opt);
   bool DatabaseConnected() const;
 
-  void Terminate() { terminated_ = true; }
+  void Terminate();
   bool Terminated() const { return terminated_; }
   bool Finished() const { return finished_; }
   void WaitFor();
@@ -95,6 +96,8 @@ class TKorvantThread {
   bool OpenLink();
   bool CableConnect();
   void CableDisconnect();
+  void IdleSleep();
+  void FillPosition(int obj, int rid, bool wrapped);
   bool ReadVersion();
   bool CheckObject(int& obj);
   bool ReadObjectAndPassword(int& obj, std::string& password);
@@ -129,6 +132,8 @@ class TKorvantThread {
   std::mutex fileNameLock_;
   std::string fileName_;
   std::atomic<bool> terminated_{false};
+  std::mutex wakeLock_;
+  std::condition_variable wake_;     // idle sleeps end early on a command or a stop
   std::atomic<bool> finished_{false};
   std::thread thread_;
 

@@ -1,0 +1,58 @@
+#pragma once
+// The device session's own serial transport over termios: open and set up the
+// port, pulse RTS, write, and collect replies through its receive thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class ReceiveDataThread;
+
+class TKorvantPort {
+ public:
+  using TLog = std::function<void(const std::string&)>;
+
+  explicit TKorvantPort(TLog log);
+  ~TKorvantPort();
+  TKorvantPort(const TKorvantPort&) = delete;
+  TKorvantPort& operator=(const TKorvantPort&) = delete;
+
+  // Opens the port and sets it up (baud, 8 data bits, no parity, stop bits,
+  // raw), empties its buffers and pulses RTS. On failure PortError() tells the
+  // failed step and the port is closed again.
+  bool OpenPort(const std::string& name, int baud, int byteSize, int stopBits, int parity,
+                int rtsPulseMs);
+  const std::string& PortError() const { return portError_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+  bool StartReceiver();
+  // Stops the receive thread and closes the port.
+  void ClosePort();
+
+  // Writes every byte; the number written.
+  std::size_t WritePort(std::string_view bytes);
+
+  std::string TakeData();
+  void StartCollect();
+  void StopCollect();
+  void WaitData(int ms);  // blocks until bytes arrive, Interrupt(), or ms
+  void Interrupt();
+  bool LineLost() const;
+
+  uint64_t BytesWritten() const { return bytesWritten_; }
+  uint64_t BytesRead() const;
+
+ private:
+  bool SetupPort(int baud, int byteSize, int stopBits, int parity);
+  bool PulseRTS(int pulseMs);
+  void Log(const std::string& text) const {
+    if (log_) log_(text);
+  }
+
+  TLog log_;
+  int fd_ = -1;
+  std::string portError_;
+  std::unique_ptr<ReceiveDataThread> receiver_;
+  uint64_t bytesWritten_ = 0;
+};

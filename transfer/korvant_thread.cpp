@@ -1,0 +1,523 @@
+#include "transfer/korvant_thread.h"
+
+#include <chrono>
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "transfer/history_decode.h"
+#include "transfer/history_file_writer.h"
+#include "transfer/korvant_port.h"
+#include "transfer/my_db.h"
+#include "transfer/nmea.h"
+
+namespace {
+
+const char* const kStopped = "Поток работы с портом был остановлен";
+
+// Blanks and control characters off both ends.
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool AtLineStart(std::string_view text, std::size_t i) {
+  while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
+  return i == 0 || text[i - 1] == '\r' || text[i - 1] == '\n';
+}
+
+// The panel refuses a command with a line "NOK".
+bool IsRefusal(std::string_view text) {
+  for (std::size_t i = text.find("NOK"); i != std::string_view::npos; i = text.find("NOK", i + 1))
+    if (AtLineStart(text, i)) return true;
+  return false;
+}
+
+// Where the expected text occurs, not counting the "OK" of a refusal.
+std::size_t FindAccepted(std::string_view text, std::string_view expected) {
+  for (std::size_t i = text.find(expected); i != std::string_view::npos;
+       i = text.find(expected, i + 1)) {
+    if (expected == "OK" && i > 0 && text[i - 1] == 'N' && AtLineStart(text, i - 1)) continue;
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+bool Decimal(std::string_view s, int& v) {
+  if (s.empty()) return false;
+  long r = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    r = r * 10 + (c - '0');
+    if (r > 0x7FFFFFFF) return false;
+  }
+  v = static_cast<int>(r);
+  return true;
+}
+
+// Up to n characters after the first `key`, cut at a line end.
+std::string After(std::string_view text, std::string_view key, std::size_t n) {
+  std::size_t p = text.find(key);
+  if (p == std::string_view::npos) return "";
+  std::string_view v = text.substr(p + key.size(), n);
+  return std::string(v.substr(0, v.find_first_of("\r\n")));
+}
+
+bool IsHexText(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+TKorvantThread::TKorvantThread(const TNewInDcb& dcb, const TMSOpt& opt,
+                               const TKorvantTimings& timings)
+    : dcb_(dcb), timings_(timings) {
+  FDB = std::make_unique<TMyDB>(opt);
+  port_ = std::make_unique<TKorvantPort>([this](const std::string& t) { DoMessage(t); });
+}
+
+TKorvantThread::~TKorvantThread() {
+  Terminate();
+  WaitFor();
+}
+
+void TKorvantThread::Start() {
+  if (thread_.joinable() || finished_) return;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TKorvantThread::SetFileName(const std::string& fileName) {
+  std::lock_guard<std::mutex> g(fileNameLock_);
+  fileName_ = fileName;
+}
+
+void TKorvantThread::SetCommand(uint8_t code) {
+  {
+    std::lock_guard<std::mutex> g(wakeLock_);
+    command_ = code;
+  }
+  wake_.notify_all();
+}
+
+void TKorvantThread::Terminate() {
+  {
+    std::lock_guard<std::mutex> g(wakeLock_);
+    terminated_ = true;
+  }
+  wake_.notify_all();
+}
+
+void TKorvantThread::WaitFor() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TKorvantThread::ReconnectDatabase(const TMSOpt& opt) {
+  try {
+    FDB->ReconnectDatabase(opt);
+  } catch (...) {
+  }
+}
+
+bool TKorvantThread::DatabaseConnected() const { return FDB && FDB->Connected(); }
+
+void TKorvantThread::IdleSleep() {
+  std::unique_lock<std::mutex> g(wakeLock_);
+  wake_.wait_for(g, std::chrono::milliseconds(timings_.IdleSleepMs),
+                 [this] { return terminated_.load() || command_.load() != kIdle; });
+}
+
+// ---- session
+
+void TKorvantThread::Execute() {
+  try {
+    Session();
+  } catch (const std::exception& e) {
+    DoMessage(e.what());
+  } catch (...) {
+  }
+  try {
+    port_->ClosePort();
+  } catch (...) {
+  }
+  Terminate();
+  DoPort("Com-порт:");
+  DoVersion("Версия прошивки");
+  DoMenus(true);
+  DoConnected(false);
+  finished_ = true;
+}
+
+void TKorvantThread::Session() {
+  command_ = kIdle;
+  DoMenus(false);
+  if (!OpenLink()) {
+    DoMessage("Не удалось открыть com-порт!");
+    return;
+  }
+  if (CableConnect() && !Terminated()) {
+    DoPort(dcb_.PortName);
+    DoVersion(FVersion);
+    DoMenus(true);
+    DoConnected(true);
+    while (!Terminated()) {
+      switch (command_.load()) {
+        case kIdle:
+          IdleSleep();
+          break;
+        case kToDatabase:
+          if (FDB->Connected()) {
+            DoMenus(false);
+            Transfer();
+          } else {
+            DoMessage("Не удалось подключиться к БД. Измените настройки подключения!");
+          }
+          command_ = kIdle;
+          break;
+        case kToFile:
+          DoMenus(false);
+          Transfer();
+          command_ = kIdle;
+          break;
+        default:
+          break;
+      }
+      IdleSleep();
+    }
+  }
+  DoMenus(false);
+  CableDisconnect();
+}
+
+bool TKorvantThread::OpenLink() {
+  if (!port_->OpenPort(dcb_.PortName, dcb_.BaudRate, dcb_.ByteSize, dcb_.StopBits, dcb_.Parity,
+                       timings_.RtsPulseMs)) {
+    DoMessage(port_->PortError());
+    return false;
+  }
+  if (Terminated() || !port_->StartReceiver()) {
+    if (!port_->PortError().empty()) DoMessage(port_->PortError());
+    port_->ClosePort();
+    return false;
+  }
+  return !Terminated();
+}
+
+void TKorvantThread::Transfer() {
+  toDBNow_ = toDB_;
+  {
+    std::lock_guard<std::mutex> g(fileNameLock_);
+    fileNow_ = fileName_;
+  }
+  // Records are decoded by the firmware's layout; one we do not know would fill
+  // the table with misread rows, so the ring is not touched.
+  if (toDBNow_ && !KnownFirmware(FMajor)) {
+    DoMessage("Ошибка! Версия прошивки " + FVersion +
+              " не поддерживается: история в БД не записана.");
+    Terminate();
+    return;
+  }
+  int obj = 0;
+  if (CheckObject(obj) && !Terminated() && ReadPosition(obj)) ReadHistory(obj);
+  Terminate();
+}
+
+// ---- exchange
+
+void TKorvantThread::SendLine(const std::string& cmd) {
+  DoMessage("<<<< " + cmd);
+  port_->WritePort(Utf8ToCp1251(cmd) + "\r\n");
+}
+
+bool TKorvantThread::WaitReply(const std::string& expected, uint16_t polls, bool ignoreStop) {
+  const std::string want = Utf8ToCp1251(expected);
+  std::string collected;
+  bool found = false;
+  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(polls) * timings_.PollMs;
+  for (;;) {
+    if (Terminated() && !ignoreStop) {
+      DoMessage(kStopped);
+      return false;
+    }
+    collected += port_->TakeData();
+    if (IsRefusal(collected)) break;
+    if (FindAccepted(collected, want) != std::string::npos) {
+      found = true;
+      break;
+    }
+    const uint64_t now = MonotonicMs();
+    if (now >= deadline || port_->LineLost()) break;
+    port_->WaitData(static_cast<int>(std::min<uint64_t>(deadline - now, timings_.PollMs)));
+  }
+  FLastReply = collected;
+  DoMessage(">>>> " + Cp1251ToUtf8(collected));
+  return found;
+}
+
+bool TKorvantThread::SendCommand(const std::string& cmd, const std::string& expected,
+                                 uint16_t polls, uint16_t tries, bool ignoreStop) {
+  port_->StartCollect();
+  bool ok = false;
+  for (uint16_t i = 0; i < tries && !ok; ++i) {
+    port_->TakeData();  // what is left of an earlier try is no part of this reply
+    SendLine(cmd);
+    ok = WaitReply(expected, polls, ignoreStop);
+    if (Terminated() && !ignoreStop) {
+      DoMessage(kStopped);
+      return false;
+    }
+  }
+  port_->StopCollect();
+  return ok;
+}
+
+// ---- dialogue
+
+bool TKorvantThread::CableConnect() {
+  if (!Terminated() &&
+      !SendCommand("CABLE CONNECT", "OK", timings_.CablePolls, timings_.Tries, false))
+    return false;
+  return ReadVersion();
+}
+
+void TKorvantThread::CableDisconnect() {
+  SendCommand("CABLE DISCONNECT", "OK", timings_.CablePolls, timings_.Tries, true);
+  port_->ClosePort();
+}
+
+bool TKorvantThread::ReadVersion() {
+  if (!SendCommand("+v", "OK", timings_.VersionPolls, timings_.Tries, false)) return false;
+  std::size_t p = FLastReply.find("REV");
+  std::size_t from = p == std::string::npos ? 3 : p + 4;
+  std::string version = from < FLastReply.size() ? FLastReply.substr(from, 10) : "";
+  FVersion = Cp1251ToUtf8(version);
+  DoMessage("Версия: " + FVersion);
+  int major, minor;
+  if (!ParseFirmwareVersion(version, major, minor)) return false;
+  FMajor = major;
+  FMinor = minor;
+  FHeader.push_back("VER>" + FVersion);
+  return true;
+}
+
+bool TKorvantThread::ReadObjectAndPassword(int& obj, std::string& password) {
+  if (!SendCommand("+object", "OK", timings_.QueryPolls, timings_.Tries, false)) {
+    DoMessage("Ошибка! Нет ответа на запрос номера объекта.");
+    return false;
+  }
+  if (!Decimal(After(Trim(FLastReply), "object>", 4), obj)) {
+    DoMessage("Ошибка! Некорректный номер объекта.");
+    return false;
+  }
+  if (!SendCommand("+servpswd", "OK", timings_.QueryPolls, timings_.Tries, false)) {
+    DoMessage("Ошибка! Нет ответа на запрос пароля.");
+    return false;
+  }
+  password = Cp1251ToUtf8(After(Trim(FLastReply), "servpswd>", 8));
+  return true;
+}
+
+bool TKorvantThread::CheckObject(int& obj) {
+  std::string password;
+  if (!ReadObjectAndPassword(obj, password)) return false;
+  DoObject(obj);
+  if (toDBNow_) {
+    if (FDB->CheckObjectPassword(obj, password)) return true;
+    DoMessage("Ошибка! Неверные номер объекта и пароль!");
+    return false;
+  }
+  FHeader.push_back("ID>" + std::to_string(obj));
+  FHeader.push_back("PSWD>" + password);
+  return true;
+}
+
+bool TKorvantThread::ReadPosition(int obj) {
+  if (!SendCommand("+PGPS", "OK", timings_.QueryPolls, timings_.Tries, false)) {
+    DoMessage("Ошибка! Нет ответа на запрос PGPS.");
+    return false;
+  }
+  const std::string reply = Trim(FLastReply);
+  std::size_t p = reply.find("PGPS>");
+  std::size_t from = p == std::string::npos ? 0 : p + 5;
+  std::size_t to = FindAccepted(std::string_view(reply).substr(from), "OK");
+  const std::string sentence = Cp1251ToUtf8(
+      Trim(std::string_view(reply).substr(from, to == std::string::npos ? std::string::npos : to)));
+  if (toDBNow_)
+    FDB->UpdateObjectFix(obj, TNMEA::FromText(sentence));
+  else
+    FHeader.push_back("PGPS>" + sentence);
+  return true;
+}
+
+bool TKorvantThread::ReadPoint(int& rid) {
+  if (!SendCommand("+point", "OK", timings_.QueryPolls, timings_.Tries, false)) {
+    DoMessage("Ошибка! Нет ответа на запрос RID.");
+    return false;
+  }
+  const std::string value = After(FLastReply, "point>", 4);
+  int n;
+  if (!IsHexText(value) || !ParseRecordNumber(value, n) || n > kMaxRecordIndex) {
+    DoMessage("Ошибка! Некорректный ответ на запрос RID.");
+    return false;
+  }
+  rid = n;
+  return true;
+}
+
+// One page from the panel. A reply that lacks any record asked for is asked
+// again within the tries; lines that are not record lines (an echo, noise) are
+// passed over, and a record whose text is not hex counts as missing.
+bool TKorvantThread::ReadRecordRange(int first, int last, TRecordList& list) {
+  const std::string cmd = "+read" + RecordNumberText(first) + RecordNumberText(last);
+  const int want = last - first + 1;
+  for (uint16_t attempt = 0; attempt < timings_.Tries; ++attempt) {
+    list.clear();
+    if (!SendCommand(cmd, "OK", timings_.ReadPolls, 1, false)) {
+      if (Terminated()) return false;
+      continue;
+    }
+    std::string_view reply(FLastReply);
+    std::size_t ok = FindAccepted(reply, "OK");
+    const std::string body = Trim(reply.substr(0, ok));
+    std::vector<std::string> byNumber(static_cast<std::size_t>(want));
+    std::vector<bool> got(static_cast<std::size_t>(want), false);
+    std::size_t at = 0;
+    while (at <= body.size()) {
+      std::size_t end = body.find_first_of("\r\n", at);
+      if (end == std::string::npos) end = body.size();
+      std::string_view line(body.data() + at, end - at);
+      std::size_t gt = line.find('>');
+      int n;
+      if (gt != std::string_view::npos && IsHexText(line.substr(0, gt)) &&
+          ParseRecordNumber(line.substr(0, gt), n) && n >= first && n <= last &&
+          IsHexText(line.substr(gt + 1)) && !got[n - first]) {
+        byNumber[n - first] = std::string(line.substr(gt + 1));
+        got[n - first] = true;
+      }
+      at = end + 1;
+    }
+    int missing = 0;
+    for (bool g : got) missing += g ? 0 : 1;
+    if (missing == 0) {
+      for (int i = 0; i < want; ++i) list.push_back({RecordNumberText(first + i), byNumber[i]});
+      return true;
+    }
+    DoMessage("Ошибка! В ответе нет " + std::to_string(missing) + " из " + std::to_string(want) +
+              " запрошенных записей.");
+  }
+  list.clear();
+  DoMessage("Ошибка! Панель не прислала записи " + RecordNumberText(first) + ".." +
+            RecordNumberText(last) + ".");
+  return false;
+}
+
+// ---- history
+
+void TKorvantThread::FillPosition(int obj, int rid, bool wrapped) {
+  if (toDBNow_) FDB->FillObjectPosition(obj, rid, wrapped ? 1 : 0);
+}
+
+void TKorvantThread::ReadHistory(int obj) {
+  int rid = 0;
+  if (!ReadPoint(rid) || Terminated()) return;
+  if (!toDBNow_) {
+    FHeader.push_back("RID>" + std::to_string(rid));
+    if (!SaveListToFile(FHeader, fileNow_)) {
+      DoMessage("Ошибка! Не удалось создать файл истории " + fileNow_);
+      return;
+    }
+  }
+  THistoryPager::THooks hooks;
+  hooks.ReadSource = [this](int first, int last, TRecordList& list) {
+    return ReadRecordRange(first, last, list);
+  };
+  hooks.StorePage = [this, obj](const TRecordList& page) { return StoreRecords(obj, page); };
+  if (toDBNow_) hooks.SetRemoteRID = [this, obj](int r) { return FDB->SetRemoteRID(obj, r); };
+  hooks.StopRequested = [this] { return Terminated(); };
+  hooks.OnMessage = [this](const std::string& t) { DoMessage(t); };
+  hooks.OnProgressMax = [this](int n) { DoProgressMax(n); };
+  hooks.OnProgressStep = [this](int n) { DoProgressStep(n); };
+  pager_ = std::make_unique<THistoryPager>(std::move(hooks));
+
+  TRecordList list;
+  if (!pager_->GetRecords(kMaxRecordIndex, 1, list) || list.empty()) {
+    DoMessage("Ошибка! Не могу прочитать историю.");
+    FillPosition(obj, rid, false);
+    return;
+  }
+  const bool wrapped = list.front().Value != EmptyRecordText();
+  if (pager_->ReadRing(rid, wrapped)) FillPosition(obj, rid, wrapped);
+}
+
+// One page into the file, or into the database in one transaction together
+// with Local_RID, so Local_RID never passes a record missing from the table.
+bool TKorvantThread::StoreRecords(int obj, const TRecordList& page) {
+  if (!toDBNow_) {
+    if (AppendPairsToFile(page, fileNow_)) return true;
+    DoMessage("Ошибка! Не удалось записать историю в файл " + fileNow_);
+    return false;
+  }
+  if (page.empty()) return true;
+  if (!FDB->BeginTransaction()) {
+    DoMessage("Ошибка! Не удалось записать историю в БД: " + FDB->LastError());
+    return false;
+  }
+  try {
+    int n = 0;
+    for (const TRecordLine& line : page) {
+      if (!ParseRecordNumber(line.Name, n)) {
+        FDB->RollbackTransaction();
+        DoMessage("Ошибка! Некорректный номер записи: " + line.Name);
+        return false;
+      }
+      if (!FDB->InsertRow(obj, MakeRecordRow(FMajor, FMinor, n, line.Value))) {
+        FDB->RollbackTransaction();
+        DoMessage("Ошибка! Не удалось записать запись " + RecordNumberText(n) +
+                  " в БД: " + FDB->LastError());
+        return false;
+      }
+    }
+    FDB->SetLocalRID(obj, n);
+    if (!FDB->CommitTransaction()) {
+      DoMessage("Ошибка! Не удалось записать записи " + page.front().Name + ".." +
+                page.back().Name + " в БД: " + FDB->LastError());
+      return false;
+    }
+  } catch (const std::exception& e) {
+    if (FDB->InTransaction()) FDB->RollbackTransaction();
+    DoMessage(std::string("Ошибка! Не удалось записать историю в БД: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+// ---- events
+
+void TKorvantThread::DoMessage(const std::string& text) {
+  if (Events.OnMessage) Events.OnMessage(text);
+}
+void TKorvantThread::DoVersion(const std::string& text) {
+  if (Events.OnVersion) Events.OnVersion(text);
+}
+void TKorvantThread::DoPort(const std::string& text) {
+  if (Events.OnPort) Events.OnPort(text);
+}
+void TKorvantThread::DoConnected(bool b) {
+  if (Events.OnConnected) Events.OnConnected(b);
+}
+void TKorvantThread::DoMenus(bool b) {
+  if (Events.OnMenus) Events.OnMenus(b);
+}
+void TKorvantThread::DoObject(int n) {
+  if (Events.OnObject) Events.OnObject(n);
+}
+void TKorvantThread::DoProgressMax(int n) {
+  if (Events.OnProgressMax) Events.OnProgressMax(n);
+}
+void TKorvantThread::DoProgressStep(int n) {
+  if (Events.OnProgressStep) Events.OnProgressStep(n);
+}
