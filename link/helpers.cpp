@@ -135,8 +135,11 @@ TDateTime UtcToLocal(TDateTime T) {
   // The offset in force at the moment T itself: a summer time stamp read in winter
   // still gets the summer offset.
   const double unixSeconds = DateTimeToUnix(T);
-  if (!std::isfinite(unixSeconds)) return T;
-  const time_t moment = static_cast<time_t>(std::floor(unixSeconds));
+  if (!std::isfinite(unixSeconds) || std::fabs(unixSeconds) > 1e15) return T;
+  // Round to the millisecond first: a day count holding 01:00:00 may come out a hair
+  // below the whole second, which must not fall on the other side of a zone change.
+  const double unixMs = std::round(unixSeconds * 1000.0);
+  const time_t moment = static_cast<time_t>(std::floor(unixMs / 1000.0));
   std::tm local{};
   if (localtime_r(&moment, &local) == nullptr) return T;
   // The offset is the local wall-clock reading of that second minus the second itself.
