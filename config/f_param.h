@@ -1,0 +1,31 @@
+#pragma once
+// TfParam: the parameters dialog, where the user picks the interface language.
+// The switch takes effect at once; closing the dialog does not undo it.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+class TFormTranslator;
+
+class TfParam : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfParam(QWidget* Parent = nullptr);
+
+  // Shared message texts follow the active language by themselves
+  // (link/shared_texts.h); nothing else of this dialog is kept by code.
+  void UpdateStrings();
+  // Switches the language to the selected item's number (index + 1).
+  void cbLanguageChange();
+  void Button1Click() { accept(); }
+
+  QLabel* Label24;
+  QComboBox* cbLanguage;
+  QPushButton* Button1;
+  TFormTranslator* siLang1;
+
+ signals:
+  // After a switch (also to the language already active): the number to store.
+  void LanguageSelected(int N);
+};

@@ -1,0 +1,71 @@
+#pragma once
+// TformIncl: the base of the eight settings pages, and the generic walkers over a
+// page's controls.
+//
+// A page is a borderless widget that fills its parent and holds one borderless
+// scroll area, ScrollBox1, whose content widget (Content()) carries the page's
+// controls. The main window calls the five virtual operations without knowing the
+// page; the base ones walk the controls by class, so a page overrides only where
+// it holds something the walk cannot handle.
+//
+// The walkers visit the form's controls depth-first in creation order (children
+// in the order they were created, each container before what it holds); a control
+// takes part when it has an objectName. Inner widgets of composite controls
+// (spin box editors, combo popups, item views) are not visited. In settings files
+// the section is the page's objectName ("formCommon") and the key the control's.
+#include <QScrollArea>
+#include <QWidget>
+
+class QObject;
+class QLineEdit;
+class TIniFile;
+
+class TformIncl : public QWidget {
+  Q_OBJECT
+ public:
+  // FormName becomes the objectName and the settings section.
+  explicit TformIncl(const QString& FormName, QWidget* Parent = nullptr);
+
+  virtual void ClearPage();                    // before a read from the panel
+  virtual void ResetHighlight();               // before a write to the panel
+  virtual void LoadSettings(TIniFile& Ini);    // start-up, settings import
+  virtual void SaveSettings(TIniFile& Ini);    // exit, settings export
+  virtual void LoadDefaults();                 // Settings menu: Default
+
+  QScrollArea* ScrollBox1;
+  // The widget inside ScrollBox1 that the page's controls are created on.
+  QWidget* Content() const { return FContent; }
+
+ private:
+  QWidget* FContent;
+};
+
+// The generic procedures; Form may be any widget (a page or a dialog). The section
+// is Form's objectName.
+void SaveFormControls(TIniFile& Ini, QWidget* Form);
+void LoadFormControls(TIniFile& Ini, QWidget* Form);
+void ClearFormControls(QWidget* Form);
+void ResetFieldHighlight(QWidget* Form);
+void RestoreFormDefaults(QWidget* Form);
+
+// The form's controls in walking order (what the procedures above visit).
+QList<QObject*> FormControls(QWidget* Form);
+
+// Key filters and a clamp used by the pages' edits. A filter gets the typed
+// character and may replace it by 0, which the edit then ignores.
+class TInputController {
+ public:
+  // Backspace (8) and 0-9 pass; any other character becomes 0.
+  static void DigitKeyFilter(QObject* Sender, QChar& Key);
+  // Backspace, 0-9, A-F and a-f pass unchanged; any other character becomes 0.
+  static void HexKeyFilter(QObject* Sender, QChar& Key);
+  // A plain edit only: its trimmed text as a decimal integer (Fallback when it is
+  // none), raised to Minimum, lowered to Maximum, written back in decimal.
+  static void ClampEdit(QObject* Control, int Minimum, int Maximum, int Fallback);
+
+  // Makes a filter the key-press handler of an edit: typed characters (the text
+  // of a key press) pass through the filter; keys that type nothing (arrows,
+  // Delete) are not filtered.
+  static void AttachDigitFilter(QLineEdit* Edit);
+  static void AttachHexFilter(QLineEdit* Edit);
+};
