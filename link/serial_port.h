@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ class TCustomComm {
   void ApplyTimeouts();
   void ApplyFlowPreset();
   TDTRSettings AdjustDTR(TDTRSettings v) const;
-  bool Listening() const;  // a handler wants the input watched
+  bool Listening();  // a handler or a linked component wants the input watched
   bool ReadLiveLine(termios& tio) const;
   void CloseDescriptor();
 
@@ -169,6 +170,7 @@ class TCustomComm {
   uint8_t FLockBits = 0;
   bool FDestroying = false;
   std::vector<TCommLink*> FLinks;
+  std::mutex FHandlerLock;  // handlers and links, read by the event thread
 };
 
 // The component the port worker creates.
