@@ -1,0 +1,294 @@
+// The file loader: history text files (as the file transfer writes them) into a
+// real MariaDB, with their header checks, stops and store failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "test_database.h"
+#include "transfer/db_thread.h"
+#include "transfer/history_decode.h"
+#include "transfer/history_file_writer.h"
+#include "transfer/my_db.h"
+
+namespace {
+
+const char* const kSentence = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+
+// A sound record for number n: position and speed vary with n, type byte cycles.
+std::string RecordText(int n) {
+  char body[64];
+  std::snprintf(body, sizeof body, "%08X%08X%06X%06X%08X%04X%04X%04X%02X%02X",
+                0x004C4B40 + n, 0x002DC6C0 + 3 * n, 150612, 102030 + n % 20, 70000 + n,
+                n & 0xFFFF, 1110, 12345, 0x3B, 1 + n % 3);
+  std::string text = body;
+  unsigned sum = ((n >> 8) & 0xFF) + (n & 0xFF);
+  for (size_t i = 0; i < text.size(); i += 2) sum += std::stoi(text.substr(i, 2), nullptr, 16);
+  char check[3];
+  std::snprintf(check, sizeof check, "%02X", (256 - sum % 256) % 256);
+  return text + check;
+}
+
+struct History {
+  std::string version = "07.502.146";
+  int obj = 4242;
+  std::string password = "pa'ss\"1;";
+  int rid = 25;
+  bool wrapped = false;
+};
+
+// Writes the file as a file transfer does: header, then record lines in read order.
+void WriteHistoryFile(const std::string& path, const History& h) {
+  ASSERT_TRUE(SaveListToFile({"VER>" + h.version, "ID>" + std::to_string(h.obj),
+                              "PSWD>" + h.password, std::string("PGPS>") + kSentence,
+                              "RID>" + std::to_string(h.rid)},
+                             path));
+  TRecordList page;
+  auto flush = [&] {
+    ASSERT_TRUE(AppendPairsToFile(page, path));
+    page.clear();
+  };
+  auto add = [&](int n) {
+    page.push_back({RecordNumberText(n), RecordText(n)});
+    if (page.size() == 10) flush();
+  };
+  if (h.wrapped)
+    for (int n = h.rid; n <= kMaxRecordIndex; ++n) add(n);
+  for (int n = 0; n < h.rid; ++n) add(n);
+  flush();
+}
+
+class FileLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("kortrans_load_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+                .string();
+    if (!TTestDatabase::Available()) return;
+    base_ = std::make_unique<TTestDatabase>();
+    base_->AddObject(4242, "pa'ss\"1;");
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  // Runs a loader over the file to its end and keeps what it reported.
+  void Load(const TMSOpt& opt, int pagesPerTransaction = 100,
+            const std::function<void(TDBThread&, int)>& onStep = {}) {
+    TDBThread loader(opt);
+    loader.SetPagesPerTransaction(pagesPerTransaction);
+    loader.Events.OnMessage = [this](const std::string& t) { Keep(t); };
+    loader.Events.OnProgressMax = [this](int n) { Keep("max " + std::to_string(n)); };
+    loader.Events.OnProgressStep = [&, this](int n) {
+      ++steps_;
+      if (onStep) onStep(loader, steps_);
+      if (n != 10) Keep("step " + std::to_string(n));
+    };
+    loader.Events.OnMenus = [this](bool b) { Keep(b ? "menus on" : "menus off"); };
+    loader.Events.OnConnected = [this](bool b) { Keep(b ? "connected" : "not connected"); };
+    loader.SetFileName(path_);
+    loader.Start();
+    loader.WaitFor();
+    EXPECT_TRUE(loader.Finished());
+  }
+  void Keep(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back(line);
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
+  std::string LogText() const {
+    std::string all;
+    for (const auto& l : log_) all += l + "\n";
+    return all;
+  }
+  // rows of records as the direct path would store them
+  std::vector<std::vector<std::string>> StoredRows() {
+    return base_->Rows(
+        "select rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, D3, D4, D5, "
+        "D6, power from records order by rid");
+  }
+
+  std::string path_;
+  std::unique_ptr<TTestDatabase> base_;
+  std::mutex mutex_;
+  std::vector<std::string> log_;
+  int steps_ = 0;
+};
+
+TEST_F(FileLoader, RingNotWrappedLoadsEveryRecord) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  WriteHistoryFile(path_, h);
+  Load(base_->Options());
+
+  auto rows = StoredRows();
+  ASSERT_EQ(rows.size(), 25u) << LogText();
+  // Every row equals a direct insert of the decoded record.
+  TTestDatabase direct;
+  TMyDB db(direct.Options());
+  for (int n = 0; n < 25; ++n) db.InsertRow(4242, MakeRecordRow(502, 146, n, RecordText(n)));
+  EXPECT_EQ(rows, direct.Rows("select rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, "
+                              "D1, D2, D3, D4, D5, D6, power from records order by rid"));
+
+  EXPECT_EQ(base_->Rows("select Remote_RID, Local_RID, FIX_GPS, S23 from obj")[0],
+            (std::vector<std::string>{"25", "24", "1", kSentence}));
+  EXPECT_EQ(steps_, 3);
+  EXPECT_TRUE(Logged("max 25"));
+  EXPECT_TRUE(Logged("step 5"));
+  EXPECT_TRUE(Logged("Версия Korvant из файла = 07.502.146"));
+  EXPECT_TRUE(Logged("Номер объекта = 4242"));
+  EXPECT_TRUE(Logged("Пароль = ********"));  // never in clear
+  EXPECT_EQ(LogText().find("pa'ss"), std::string::npos);
+  EXPECT_EQ(log_.back(), "not connected");
+  EXPECT_EQ(log_[log_.size() - 2], "menus on");
+}
+
+TEST_F(FileLoader, WrappedFullRingLoadsOldestFirst) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.version = "07.503.080";
+  h.rid = 7;
+  h.wrapped = true;
+  WriteHistoryFile(path_, h);
+  Load(base_->Options());
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "65504") << LogText();
+  EXPECT_EQ(base_->Scalar("select count(distinct rid) from records"), "65504");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where rec_type < 0"), "0");
+  EXPECT_EQ(base_->Rows("select Remote_RID, Local_RID from obj")[0],
+            (std::vector<std::string>{"7", "6"}));
+  EXPECT_TRUE(Logged("max 65503"));
+  // The position comes from the newest record, the one before the pointer.
+  TRecordRow newest = MakeRecordRow(503, 80, 6, RecordText(6));
+  EXPECT_EQ(std::stod(base_->Scalar("select LAT from obj")), 4807.038);  // fix of the sentence
+  base_->Exec("update obj set LAT=0, LON=0");
+  TMyDB(base_->Options()).FillObjectPosition(4242, 7, 1);
+  EXPECT_DOUBLE_EQ(std::stod(base_->Scalar("select LAT from obj")), newest.Lat);
+}
+
+TEST_F(FileLoader, HeaderFaultsAreReported) {
+  KOR_REQUIRE_TEST_DB();
+  struct Case {
+    const char* what;
+    std::vector<std::string> header;
+    const char* message;
+  } cases[] = {
+      {"too short", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>0"},
+       "Не удалось прочитать историю!"},
+      {"no VER", {"VERS>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
+       "Не удалось прочитать историю!"},
+      {"bad version", {"VER>07.5x2.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
+       "Не удалось прочитать версию!"},
+      {"unknown firmware", {"VER>07.501.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неизвестная версия прошивки: 07.501.146"},
+      {"object not a number", {"VER>07.502.146", "ID>42x", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
+       "Ошибка! Не удалось прочитать номер объекта и пароль!"},
+      {"wrong password", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"2;", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неверные номер объекта и пароль!"},
+      {"quote in password", {"VER>07.502.146", "ID>4242", "PSWD>x' or '1'='1", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неверные номер объекта и пароль!"},
+      {"unknown object", {"VER>07.502.146", "ID>4243", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неверные номер объекта и пароль!"},
+      {"no PGPS", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "GPS>$GP", "RID>1"},
+       "Ошибка! Не удалось прочитать PGPS."},
+      {"RID not a number", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1a"},
+       "Ошибка! Не могу прочитать RID."},
+      {"RID beyond the ring", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>70000"},
+       "Ошибка! Не могу прочитать RID."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = c.header;
+    if (std::string(c.what) != "too short")
+      for (int n : {0, 1}) lines.push_back(RecordNumberText(n) + ">" + RecordText(n));
+    ASSERT_TRUE(SaveListToFile(lines, path_));
+    log_.clear();
+    Load(base_->Options());
+    EXPECT_TRUE(Logged(c.message)) << c.what << "\n" << LogText();
+    EXPECT_EQ(log_.back(), "not connected") << c.what;
+    EXPECT_EQ(base_->Scalar("select count(*) from records"), "0") << c.what;
+  }
+  EXPECT_EQ(base_->Scalar("select Remote_RID from obj"), "NULL");
+}
+
+TEST_F(FileLoader, NoDatabaseConnectionIsReported) {
+  History h;
+  WriteHistoryFile(path_, h);
+  TMSOpt opt;
+  opt.Host = "127.0.0.1";
+  opt.Port = 1;
+  Load(opt);
+  EXPECT_TRUE(Logged("Не удалось подключиться к БД. Измените настройки подключения!")) << LogText();
+}
+
+TEST_F(FileLoader, MissingRecordsAreStoredAsBad) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.rid = 12;
+  WriteHistoryFile(path_, h);
+  // Drop the lines of records 0000 and 0005; swap two others.
+  std::ifstream in(path_, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  auto cut = [&](int n) {
+    std::string line = RecordNumberText(n) + ">" + RecordText(n) + "\r\n";
+    size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, line.size());
+  };
+  cut(0);
+  cut(5);
+  std::ofstream(path_, std::ios::binary) << text;
+
+  // Line 6 is now record 0001, so the file reads as wrapped: the upper part holds nothing.
+  Load(base_->Options());
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "65504") << LogText();
+  EXPECT_EQ(base_->Scalar("select rec_type from records where rid=5"), "-2");
+  EXPECT_EQ(base_->Scalar("select rec_type from records where rid=0"), "-3");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where rec_type >= 0"), "10");
+}
+
+TEST_F(FileLoader, FailedStoreStopsWithAMessageAndKeepsLocalRidTrue) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.rid = 3000;
+  WriteHistoryFile(path_, h);
+  base_->Exec("update obj set Local_RID=-1");
+  // The table goes away in the middle of the load.
+  Load(base_->Options(), 10, [&](TDBThread&, int step) {
+    if (step == 150) base_->Exec("rename table records to records_gone");
+  });
+  EXPECT_NE(LogText().find("Ошибка! Не удалось записать историю в БД: "), std::string::npos)
+      << LogText();
+  EXPECT_LT(steps_, 300);
+  const int stored = std::stoi(base_->Scalar("select count(*) from records_gone"));
+  EXPECT_EQ(stored % 100, 0);
+  EXPECT_GT(stored, 0);
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), std::to_string(stored - 1));
+}
+
+TEST_F(FileLoader, StopKeepsWhatWasReadAndLocalRidMatches) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.rid = 5000;
+  WriteHistoryFile(path_, h);
+  Load(base_->Options(), 7, [](TDBThread& loader, int step) {
+    if (step == 123) loader.Terminate();
+  });
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "1230") << LogText();
+  EXPECT_EQ(base_->Scalar("select max(rid) from records"), "1229");
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1229");
+  EXPECT_EQ(log_.back(), "not connected");
+}
+
+TEST_F(FileLoader, UnreadableFileEndsQuietly) {
+  KOR_REQUIRE_TEST_DB();
+  Load(base_->Options());
+  EXPECT_EQ(log_, (std::vector<std::string>{"menus on", "not connected"}));
+}
+
+}  // namespace
