@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build git pkg-config libgtest-dev
       qt6-base-dev qt6-serialport-dev libgl1-mesa-dev
-      libmariadb-dev mariadb-server-core mariadb-client-core)
+      libmariadb-dev mariadb-server-core mariadb-client-core tzdata)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
