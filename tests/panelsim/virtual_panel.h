@@ -276,6 +276,7 @@ class VirtualPanel {
                    size_t from = 0) const;
 
  private:
+  friend class PanelEngine;
   struct State;
   std::unique_ptr<PtyPair> pty_;
   std::unique_ptr<State> s_;
