@@ -1,0 +1,389 @@
+// The device session end to end: over a pseudo-terminal against the virtual
+// panel, into a real MariaDB database or a history text file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_database.h"
+#include "transfer/history_decode.h"
+#include "transfer/korvant_thread.h"
+#include "transfer/my_db.h"
+#include "virtual_panel.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kObject = 50;
+const std::string kPassword = "pass1234";
+
+// Short waits: the panel answers at once, so only silence costs time.
+TKorvantTimings TestTimings() {
+  TKorvantTimings t;
+  t.CablePolls = 30;
+  t.VersionPolls = 30;
+  t.QueryPolls = 30;
+  t.ReadPolls = 40;
+  t.IdleSleepMs = 5;
+  t.RtsPulseMs = 1;
+  return t;
+}
+
+// What a session reported through its events.
+struct Report {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> messages;
+  std::vector<bool> connected;
+  std::vector<int> maxima, steps;
+  int object = -1;
+  int stepped = 0;
+
+  bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(lock);
+    for (const auto& m : messages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string All() {
+    std::lock_guard<std::mutex> g(lock);
+    std::string s;
+    for (const auto& m : messages) s += m + "\n";
+    return s;
+  }
+};
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel_.SetVersion("REV 07.502.146");
+    panel_.SetValue("object", "0050");
+    panel_.SetValue("servpswd", kPassword);
+    panel_.SetPgpsSentence(kRmc);
+    panel_.Start();
+  }
+
+  // Runs one session to its end: connect, one transfer (command 0 = none), end.
+  // stopAt > 0 stops the session once that many records were read.
+  void Run(const TMSOpt& opt, uint8_t command, const std::string& file = "", int stopAt = 0) {
+    report_ = std::make_unique<Report>();
+    Report& r = *report_;
+    TNewInDcb dcb;
+    dcb.PortName = panel_.DevicePath();
+    TKorvantThread session(dcb, opt, TestTimings());
+    TKorvantThread* s = &session;
+    session.Events.OnMessage = [&r](const std::string& t) {
+      std::lock_guard<std::mutex> g(r.lock);
+      r.messages.push_back(t);
+    };
+    session.Events.OnConnected = [&r](bool b) {
+      {
+        std::lock_guard<std::mutex> g(r.lock);
+        r.connected.push_back(b);
+      }
+      r.changed.notify_all();
+    };
+    session.Events.OnObject = [&r](int n) { r.object = n; };
+    session.Events.OnProgressMax = [&r](int n) { r.maxima.push_back(n); };
+    session.Events.OnProgressStep = [&r, s, stopAt](int n) {
+      r.steps.push_back(n);
+      r.stepped += n;
+      if (stopAt > 0 && r.stepped >= stopAt) s->Terminate();
+    };
+    session.Start();
+    {
+      std::unique_lock<std::mutex> g(r.lock);
+      r.changed.wait_for(g, 10s, [&r] { return !r.connected.empty(); });
+    }
+    if (command != TKorvantThread::kIdle && !r.connected.empty() && r.connected[0]) {
+      session.SetToDB(command == TKorvantThread::kToDatabase);
+      session.SetFileName(file);
+      session.SetCommand(command);
+    } else {
+      session.Terminate();
+    }
+    for (int i = 0; i < 1200 && !session.Finished(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(session.Finished()) << r.All();
+    session.WaitFor();
+  }
+
+  // Rows of `records` for the object, by record number.
+  struct Row {
+    int rid, type;
+    double lat, lon, spd;
+    std::string an1, d1, power, date;
+  };
+  std::vector<Row> Rows(TTestDatabase& db) {
+    std::vector<Row> rows;
+    for (auto& v : db.Rows("select rid, rec_type, lat, lon, SPD, AN1, D1, power, rec_date from records "
+                           "where id_obj=" + std::to_string(kObject) + " order by rid"))
+      rows.push_back({std::stoi(v[0]), std::stoi(v[1]), std::stod(v[2]), std::stod(v[3]),
+                      std::stod(v[4]), v[5], v[6], v[7], v[8]});
+    return rows;
+  }
+
+  // Every row equals what the panel holds in that slot, decoded.
+  void ExpectRowsMatchPanel(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      TRecordRow want = MakeRecordRow(502, 146, row.rid, panel_.RecordText(row.rid));
+      ASSERT_EQ(row.type, want.RecType) << row.rid;
+      ASSERT_NEAR(row.lat, want.Lat, 1e-6) << row.rid;
+      ASSERT_NEAR(row.lon, want.Lon, 1e-6) << row.rid;
+      ASSERT_NEAR(row.spd, want.SPD, 1e-6) << row.rid;
+      if (!want.Short) {
+        ASSERT_EQ(row.an1, std::to_string(want.AN1)) << row.rid;
+        ASSERT_EQ(row.d1, std::to_string(want.D1)) << row.rid;
+        ASSERT_EQ(row.power, std::to_string(want.Power)) << row.rid;
+      }
+    }
+  }
+
+  bool PanelGot(const std::string& prefix) {
+    for (const auto& line : panel_.Received())
+      if (line.text.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  std::string ObjField(TTestDatabase& db, const std::string& column) {
+    return db.Scalar("select " + column + " from obj where id=" + std::to_string(kObject));
+  }
+
+  static inline const std::string kRmc =
+      "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+
+  VirtualPanel panel_;
+  std::unique_ptr<Report> report_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(Session, RingNotWrappedIntoTheDatabase) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(25);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+
+  auto rows = Rows(db);
+  ASSERT_EQ(rows.size(), 25u) << report_->All();
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(rows[i].rid, i);
+  ExpectRowsMatchPanel(rows);
+  EXPECT_EQ(report_->object, kObject);
+  EXPECT_EQ(report_->maxima, std::vector<int>{25});
+  EXPECT_EQ(report_->steps, (std::vector<int>{10, 10, 5}));
+  EXPECT_EQ(ObjField(db, "Remote_RID"), "25");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "24");
+  EXPECT_EQ(ObjField(db, "S23"), kRmc);
+  EXPECT_EQ(ObjField(db, "FIX_GPS"), "1");
+  EXPECT_NEAR(std::stod(ObjField(db, "LAT")), 4807.038, 1e-6);
+  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  EXPECT_EQ(report_->connected, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Session, WrappedRingIntoTheDatabase) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  // Written from 65480 round the end to 15: the pointer is 16.
+  panel_.SetWritePointer(65480);
+  panel_.FillHistory(40);
+  ASSERT_TRUE(panel_.Wrapped());
+  Run(db.Options(), TKorvantThread::kToDatabase);
+
+  auto rows = Rows(db);
+  ASSERT_EQ(rows.size(), 65504u) << report_->All();
+  for (int i = 0; i < 65504; ++i) ASSERT_EQ(rows[i].rid, i);
+  ExpectRowsMatchPanel(rows);
+  EXPECT_EQ(db.Scalar("select count(*) from records where rec_type=-1"), std::to_string(65504 - 40));
+  EXPECT_EQ(report_->maxima, std::vector<int>{kMaxRecordIndex});
+  EXPECT_EQ(ObjField(db, "Remote_RID"), "16");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "15");
+}
+
+TEST_F(Session, RingIntoAHistoryFile) {
+  // Replies with an echo and "OK" on the value line change nothing.
+  VirtualPanel::ReplyLayout layout;
+  layout.echo = true;
+  layout.okOnValueLine = true;
+  panel_.SetLayout(layout);
+  panel_.FillHistory(25);
+  const std::string file = ::testing::TempDir() + "kortrans_session_" + std::to_string(getpid()) + ".txt";
+  Run(TMSOpt(), TKorvantThread::kToFile, file);
+
+  std::string expected = "VER>07.502.146\r\nID>50\r\nPSWD>" + kPassword + "\r\nPGPS>" + kRmc +
+                         "\r\nRID>25\r\n";
+  for (int i = 0; i < 25; ++i) expected += panel_.RecordLine(i) + "\r\n";
+  EXPECT_EQ(ReadFile(file), expected) << report_->All();
+  unlink(file.c_str());
+}
+
+TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
+  KOR_REQUIRE_TEST_DB();
+  for (bool known : {true, false}) {
+    TTestDatabase db;
+    if (known) db.AddObject(kObject, "other123");
+    db.AddObject(kObject + 1, kPassword);
+    panel_.FillHistory(5);
+    panel_.ClearReceived();
+    Run(db.Options(), TKorvantThread::kToDatabase);
+    EXPECT_TRUE(report_->Logged("Ошибка! Неверные номер объекта и пароль!")) << report_->All();
+    EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
+    EXPECT_FALSE(PanelGot("+read"));
+    EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  }
+}
+
+TEST_F(Session, QuotesFromThePanelStayData) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  const std::string password = "pa'ss\"1)";
+  const std::string sentence = kRmc + "'";
+  db.AddObject(kObject, password);
+  panel_.SetValue("servpswd", password);
+  panel_.SetPgpsSentence(sentence);
+  panel_.FillHistory(3);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "3") << report_->All();
+  EXPECT_EQ(ObjField(db, "S23"), sentence);
+}
+
+TEST_F(Session, StopMidTransferThenTransferAgain) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(200);
+  Run(db.Options(), TKorvantThread::kToDatabase, "", 50);
+  // The stop ends the reading after the page in hand: every row up to
+  // Local_RID is stored, nothing beyond it.
+  EXPECT_EQ(ObjField(db, "Local_RID"), "49");
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "50");
+  EXPECT_EQ(db.Scalar("select max(rid) from records"), "49");
+  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(ObjField(db, "Local_RID"), "199");
+  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "200");
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "250");
+}
+
+TEST_F(Session, MissingRecordsAreAskedAgain) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(30);
+  VirtualPanel::Fault missing = VirtualPanel::Fault::MissingLines(2, 2);
+  missing.skip = 2;  // the wrap test and the first page pass
+  panel_.AddFault(missing);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "30") << report_->All();
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "30");
+  EXPECT_TRUE(report_->Logged("Ошибка! В ответе нет 2 из 10"));
+  EXPECT_EQ(ObjField(db, "Local_RID"), "29");
+}
+
+TEST_F(Session, RecordsThatNeverComeAreReported) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(30);
+  VirtualPanel::Fault missing = VirtualPanel::Fault::MissingLines(1, -1);
+  missing.skip = 2;
+  panel_.AddFault(missing);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка! Панель не прислала записи 000A..0013.")) << report_->All();
+  EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!"));
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "10");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "9");
+}
+
+TEST_F(Session, PanelFallsSilentMidPage) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(40);
+  VirtualPanel::Fault close = VirtualPanel::Fault::CloseMidReply("+read", 200);
+  close.skip = 3;  // the wrap test and two pages pass
+  panel_.AddFault(close);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!")) << report_->All();
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "20");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "19");
+  EXPECT_EQ(report_->connected.back(), false);
+}
+
+TEST_F(Session, BadChecksumRecordIsMarked) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(20);
+  VirtualPanel::Fault bad = VirtualPanel::Fault::BadChecksum("+read", 3);
+  bad.skip = 1;  // the first page, not the wrap test
+  panel_.AddFault(bad);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  auto rows = Rows(db);
+  ASSERT_EQ(rows.size(), 20u) << report_->All();
+  EXPECT_EQ(rows[3].type, -2);
+  EXPECT_EQ(rows[3].lat, 0.0);
+  rows.erase(rows.begin() + 3);
+  ExpectRowsMatchPanel(rows);
+}
+
+TEST_F(Session, RefusalIsNoAcceptance) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(5);
+  panel_.AddFault(VirtualPanel::Fault::Nok("+point", -1));
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка! Нет ответа на запрос RID.")) << report_->All();
+  EXPECT_FALSE(PanelGot("+read"));
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
+}
+
+TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.SetVersion("REV 07.504.146");
+  panel_.FillHistory(5);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Версия прошивки 07.504.146 не поддерживается")) << report_->All();
+  EXPECT_FALSE(PanelGot("+point"));
+  EXPECT_FALSE(PanelGot("+read"));
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
+}
+
+TEST(SessionPort, PortThatDoesNotExist) {
+  Report r;
+  TNewInDcb dcb;
+  dcb.PortName = "/dev/kortrans-no-such-port";
+  TMSOpt opt;
+  opt.Host = "127.0.0.1";
+  opt.Port = 1;  // nothing listens: the database stays unconnected
+  TKorvantThread session(dcb, opt, TestTimings());
+  session.Events.OnMessage = [&r](const std::string& t) { r.messages.push_back(t); };
+  session.Events.OnConnected = [&r](bool b) { r.connected.push_back(b); };
+  session.Start();
+  session.WaitFor();
+  EXPECT_TRUE(session.Finished());
+  EXPECT_EQ(r.messages, (std::vector<std::string>{"Выбран порт /dev/kortrans-no-such-port",
+                                                   "Ошибка при открытии порта",
+                                                   "Не удалось открыть com-порт!"}));
+  EXPECT_EQ(r.connected, std::vector<bool>{false});
+}
+
+}  // namespace
