@@ -1410,7 +1410,12 @@ void VirtualPanel::Run() {
     std::lock_guard<std::mutex> lock(s.m);
     if (s.closeRequested) closeLine = true;
   }
-  if (closeLine) pty_->CloseMaster();
+  if (closeLine) {
+    // Let the client take what was sent before the line goes: a hang-up
+    // drops whatever is still queued on its side.
+    SleepUntil(wakeRead_, s.stop, Clock::now() + std::chrono::milliseconds(200));
+    pty_->CloseMaster();
+  }
   s.running = false;
   s.lineArrived.notify_all();
 }
