@@ -19,7 +19,6 @@ const char* const kBadObject = "Ошибка! Неверные номер объ
 const char* const kNoObject = "Ошибка! Не удалось прочитать номер объекта и пароль!";
 const char* const kNoPgps = "Ошибка! Не удалось прочитать PGPS.";
 const char* const kNoRid = "Ошибка! Не могу прочитать RID.";
-const char* const kUnknownFirmware = "Ошибка! Неизвестная версия прошивки: ";
 const char* const kStoreFailed = "Ошибка! Не удалось записать историю в БД: ";
 
 // A whole decimal number, as the settings and header values hold them.
@@ -127,7 +126,8 @@ void TDBThread::Execute() {
           throw std::runtime_error("version");
         if (!KnownFirmware(FMajor)) {
           // Refused before anything is stored: the decoders would store nothing.
-          DoMessage(kUnknownFirmware + FVersion);
+          DoMessage("Ошибка! Версия прошивки " + FVersion +
+                    " не поддерживается: история в БД не записана.");
         } else if (!Terminated()) {
           if (FDB->Connected()) {
             DoMenus(false);

@@ -185,7 +185,7 @@ TEST_F(FileLoader, HeaderFaultsAreReported) {
       {"bad version", {"VER>07.5x2.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
        "Не удалось прочитать версию!"},
       {"unknown firmware", {"VER>07.501.146", "ID>4242", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
-       "Ошибка! Неизвестная версия прошивки: 07.501.146"},
+       "Ошибка! Версия прошивки 07.501.146 не поддерживается: история в БД не записана."},
       {"object not a number", {"VER>07.502.146", "ID>42x", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
        "Ошибка! Не удалось прочитать номер объекта и пароль!"},
       {"wrong password", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"2;", "PGPS>$GP", "RID>1"},

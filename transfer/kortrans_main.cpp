@@ -1,0 +1,12 @@
+// Kortrans: moves a Korvant panel's event history into a MySQL database or a
+// history text file, and loads such files into the database.
+#include <QApplication>
+
+#include "transfer/form_main.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  TformMain formMain;
+  formMain.show();
+  return app.exec();
+}
