@@ -240,13 +240,16 @@ bool TCustomComm::WaitForInput(uint32_t timeoutMs) {
     pollfd p{FHandle, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(timeoutMs - elapsed));
     if (r < 0 && errno != EINTR) return false;
-    if (r > 0 && (p.revents & POLLIN) == 0) {
+    if (r <= 0) continue;
+    if (::ioctl(FHandle, FIONREAD, &n) == 0 && n > 0) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
       // Hung up or failed with nothing to read: wait the time out quietly
       // rather than spin on a descriptor that stays ready.
       const uint32_t spent = CommTickCount() - start;
       if (spent < timeoutMs) SleepMs(timeoutMs - spent);
       return false;
     }
+    SleepMs(1);  // readable yet empty: do not spin on it
   }
 }
 

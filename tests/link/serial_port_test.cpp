@@ -264,3 +264,22 @@ TEST(DeviceErrorText, ErrnoSuffix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SerialPortTest, HungUpLineTimesOutOnWaitsAndFailsWritesWithCode11) {
+  ASSERT_TRUE(comm.Open());
+  pty.CloseMaster();
+  const uint64_t start = MonotonicMs();
+  EXPECT_FALSE(comm.WaitForInput(60));
+  EXPECT_GE(MonotonicMs() - start, 59u);
+  comm.Buffers().SetInputTimeout(20);
+  uint8_t b = 0;
+  EXPECT_FALSE(comm.ReadByte(b));
+  std::string msg;
+  EXPECT_EQ(CodeOf([&] { comm.SendByte('A'); }, &msg), 11);
+  EXPECT_EQ(msg.rfind("Unable to write to port. (errno ", 0), 0u) << msg;
+  EXPECT_TRUE(comm.Opened());
+}
+
+}  // namespace
