@@ -22,12 +22,12 @@
 #include <mutex>
 
 #include <QColor>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
-class QObject;
-class QWidget;
 
 // Element kinds (the numbers are part of the queue's contract).
 enum TOutKind : uint8_t {

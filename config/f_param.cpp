@@ -1,0 +1,68 @@
+#include "config/f_param.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "config/translation.h"
+
+namespace {
+
+TTranslationTable ParamTable() {
+  TTranslationTable t("fParam");
+  t.Caption("fParam", "Настройка параметров", "Parameters setup")
+      .Caption("Label24", "Выберите язык:", "Select language:")
+      .Items("cbLanguage", {"Русский", "English"}, {"Russian", "English"})
+      .Caption("Button1", "OK", "OK");
+  return t;
+}
+const TTableRegistrar kRegistrar("fParam", &ParamTable);
+
+}  // namespace
+
+TfParam::TfParam(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("fParam");
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  Label24 = new QLabel(this);
+  Label24->setObjectName("Label24");
+  cbLanguage = new QComboBox(this);
+  cbLanguage->setObjectName("cbLanguage");
+  cbLanguage->addItems({QString(), QString()});
+  Button1 = new QPushButton(this);
+  Button1->setObjectName("Button1");
+  Button1->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label24);
+  layout->addWidget(cbLanguage);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Only a choice of the user switches (not a selection set by code).
+  connect(cbLanguage, &QComboBox::activated, this, [this] { cbLanguageChange(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+  siLang1 = new TFormTranslator(this, "fParam", &ParamTable);
+  siLang1->Apply();
+  connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
+  UpdateStrings();
+}
+
+void TfParam::UpdateStrings() {
+  // The shared message texts switch with the active language as one set, so a
+  // worker thread never sees them half replaced; nothing is copied here.
+}
+
+void TfParam::cbLanguageChange() {
+  const int n = cbLanguage->currentIndex() + 1;
+  if (n < 1) return;
+  try {
+    TLangDispatcher::Instance().SetActiveLanguage(n);
+  } catch (...) {
+    return;  // a failed switch keeps the stored language
+  }
+  emit LanguageSelected(n);
+}
