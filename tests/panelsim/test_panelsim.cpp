@@ -377,7 +377,7 @@ TEST_F(PanelTest, ModemDialsConnectsEscapesAndHangsUp) {
   panel.SetModemEcho(false);
   panel.SetRegistration(VirtualPanel::Registration::kRoaming, 1);
   EXPECT_EQ(line->Exchange("ATZ"), "\r\nOK\r\n");
-  EXPECT_EQ(line->Exchange("+v", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(line->Exchange("+v", "OK", 300ms), "") << "the modem takes only AT commands";
   EXPECT_EQ(line->Exchange("AT+CREG?"), "\r\n+CREG: 0,2\r\n\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("AT+CREG?"), "\r\n+CREG: 0,5\r\n\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("AT+CBST=7,0,1"), "\r\nOK\r\n");
@@ -386,6 +386,7 @@ TEST_F(PanelTest, ModemDialsConnectsEscapesAndHangsUp) {
   EXPECT_EQ(line->Exchange("+v"), "v>REV 07.502.146\r\nOK\r\n");
   line->Send("+++");
   EXPECT_EQ(line->Read("OK\r\n"), "\r\nOK\r\n");
+  EXPECT_TRUE(panel.CallConnected());
   EXPECT_EQ(line->Exchange("ATH"), "\r\nOK\r\n");
   EXPECT_FALSE(panel.CallConnected());
 

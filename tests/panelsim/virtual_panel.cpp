@@ -307,6 +307,7 @@ struct VirtualPanel::State {
   // cable
   bool readiness = false;
   Clock::time_point nextReadiness;
+  int readinessDelayMs = 0;
   int readinessRepeatMs = 0;
   bool cableSession = false;
   bool anyLine = false;
@@ -399,6 +400,7 @@ void VirtualPanel::Start() {
     std::lock_guard<std::mutex> lock(s_->m);
     s_->start = Clock::now();
     s_->rxClock = s_->txClock = s_->start;
+    s_->nextReadiness = s_->start + std::chrono::milliseconds(s_->readinessDelayMs);
   }
   s_->stop = false;
   s_->running = true;
@@ -689,8 +691,8 @@ void VirtualPanel::SetReadinessText(bool on, int delayMs, int repeatMs) {
   {
     LOCK;
     s_->readiness = on;
-    Clock::time_point base = s_->running ? Clock::now() : s_->start;
-    s_->nextReadiness = base + std::chrono::milliseconds(delayMs);
+    s_->readinessDelayMs = delayMs;
+    s_->nextReadiness = Clock::now() + std::chrono::milliseconds(delayMs);
     s_->readinessRepeatMs = repeatMs;
   }
   char c = 1;
@@ -769,8 +771,10 @@ namespace {
 // reasons are drained and the loop picks up their requests later.
 void SleepUntil(int wakeFd, const std::atomic<bool>& stop, Clock::time_point until) {
   while (!stop) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return;
+    auto now = Clock::now();
+    if (now >= until) return;
+    // Rounded up, so that a wait shorter than a millisecond does not spin.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now + std::chrono::microseconds(999)).count();
     pollfd p{wakeFd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
     if (r > 0) {
@@ -952,10 +956,21 @@ class PanelEngine {
   Answer Modem(const std::string& line) {
     Answer a;
     a.panel = false;
-    std::string cmd = Upper(line);
+    // Like a modem, take the command from its "AT" on and ignore a line
+    // without one.
+    size_t at = Upper(line).find("AT");
+    if (at == std::string::npos) {
+      a.send = false;
+      return a;
+    }
+    std::string cmd = Upper(line.substr(at));
     std::string echo = ModemEcho(line);
     auto result = [&](const std::string& text) { return echo + "\r\n" + text + "\r\n"; };
-    if (cmd == "ATZ" || cmd == "AT" || StartsWith(cmd, "AT+CBST") || cmd == "ATE0" || cmd == "ATE1") {
+    if (cmd == "ATZ") {
+      s_.carrier = s_.online = false;
+      s_.gpsAccess = false;
+      a.raw = result("OK");
+    } else if (cmd == "AT" || StartsWith(cmd, "AT+CBST")) {
       a.raw = result("OK");
     } else if (cmd == "AT+CREG?") {
       const char* stat = "2";
@@ -964,7 +979,7 @@ class PanelEngine {
       else if (s_.registration == VP::Registration::kRoaming) stat = "5";
       a.raw = echo + "\r\n+CREG: 0," + stat + "\r\n\r\nOK\r\n";
     } else if (StartsWith(cmd, "ATD")) {
-      s_.dialled = line.substr(3);
+      s_.dialled = line.substr(at + 3);
       a.delayMs = s_.dialDelayMs;
       a.raw = result(s_.dialResult);
       if (StartsWith(s_.dialResult, "CONNECT")) {
@@ -982,10 +997,8 @@ class PanelEngine {
       } else {
         a.raw = result("NO CARRIER");
       }
-    } else if (StartsWith(cmd, "AT")) {
-      a.raw = result("OK");
     } else {
-      a.raw = result("ERROR");
+      a.raw = result("OK");
     }
     return a;
   }
@@ -1003,12 +1016,9 @@ class PanelEngine {
   }
 
   Answer Panel(const std::string& line) {
-    if (line == "CABLE CONNECT") {
-      s_.cableSession = true;
-      return Word("OK");
-    }
-    if (line == "CABLE DISCONNECT") {
-      s_.cableSession = false;
+    if (line == "CABLE CONNECT" || line == "CABLE DISCONNECT") {
+      s_.cableSession = line == "CABLE CONNECT";
+      s_.gpsAccess = false;
       return Word("OK");
     }
     if (line == "GPSACCESS_ON") {
@@ -1114,7 +1124,10 @@ class PanelEngine {
   }
 
   Answer GpsAccessLine(const std::string& line) {
-    if (line == "GPSACCESS_OFF") {
+    // The panel still hears its own words: the switch-off and the start or
+    // end of a service session, which also end the pass-through.
+    if (line == "GPSACCESS_OFF" || line == "CABLE CONNECT" || line == "CABLE DISCONNECT") {
+      if (line != "GPSACCESS_OFF") return Panel(line);
       s_.gpsAccess = false;
       return Word("OK");
     }

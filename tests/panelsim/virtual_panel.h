@@ -22,14 +22,15 @@
 //    RMC sentence; "+rtvregim<code>" the value stored under "rtvregim<code>".
 //  - "CABLE CONNECT" / "CABLE DISCONNECT": "OK".
 //  - "GPSACCESS_ON" / "GPSACCESS_OFF": "OK"; while access is on the line is
-//    the receiver's: "PSGG" packets are answered, text lines other than
-//    "GPSACCESS_OFF" are not.
+//    the receiver's: "PSGG" packets are answered, text lines are not, except
+//    "GPSACCESS_OFF" and the cable session words (which also end access).
 //  - "+BL" enters the boot loader; there "+v" answers the boot-loader version,
 //    "+BE" erases, "+W<block>:<data>:<xor>" stores a block and answers
 //    "<block>" then "OK", "+EE<a1><a2><a3><a4>" checks the four XOR sums and
 //    leaves the boot loader. Anything else in the boot loader is not answered.
-//  - Modem mode: AT commands are the modem's until "ATD" connects; then the
-//    panel answers; "+++" returns to the modem's command mode.
+//  - Modem mode: lines are the modem's until "ATD" connects (a line without
+//    "AT" is ignored, as a modem does); then the panel answers; "+++" returns
+//    to the modem's command mode, "ATH" or "ATZ" end the call.
 #include <array>
 #include <chrono>
 #include <condition_variable>
