@@ -1,5 +1,8 @@
-// One panel exchange through SendAndWait over a pseudo-terminal whose other
-// end answers at once: time per exchange and the CPU the waiting side uses.
+// One panel exchange (SendAndWait of a version read) over a pseudo-terminal.
+// Answered at once by the other end: the median and 95th percentile time per
+// exchange. Answered after a short panel turnaround: the CPU time of the
+// waiting thread over the wall time, which shows that the wait blocks on the
+// line rather than polling it.
 #include <time.h>
 
 #include <algorithm>
