@@ -21,6 +21,8 @@
 
 #include <QColor>
 
+#include "config/disable_nesting.h"
+
 class QObject;
 class QWidget;
 class TDevKorvant;
@@ -122,6 +124,7 @@ class TController {
   std::atomic<bool> FDisconnectOnEnd{true};
 
  private:
+  bool ConnectSteps(bool& returnedEarly);
   void Status(const std::string& text);          // progress dialog status line
   void Memo(const std::string& text);             // time-stamped log line
   void CloseProgressDialog();
@@ -137,7 +140,7 @@ class TController {
   bool FModemMode;
   bool FWaitReady;
   TControllerTimings FTimings;
-  int FUiLockDepth = 0;  // DisableUI/EnableUI nesting, loop thread (or window thread alone)
+  TDisableNesting FUiLock;  // only the outermost DisableUI/EnableUI pair acts
 
   // Exchanges handed to the loop by the window's thread.
   std::mutex FRequestMutex;

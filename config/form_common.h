@@ -1,0 +1,87 @@
+#pragma once
+// TformCommon: the Common settings page (object number, shift thresholds,
+// record interval, route smoothing, power saving, supply voltage, source of
+// the position data).
+#include <string>
+
+#include <QString>
+
+#include "config/form_incl.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TMaskEdit;
+
+// The page's input rules, as text in and text out.
+namespace CommonInput {
+// etPI on change: above 255 -> "255", not a number (empty included) -> "1".
+QString PIChange(const QString& text);
+// etPI on key up: "0" -> "1".
+QString PIKeyUp(const QString& text);
+// etGPST on change: above 255 -> "255", not a number -> "0".
+QString GPSTChange(const QString& text);
+// meSafemodon on change: blanks become "0"; below 10 -> "010", above 255 ->
+// "255", otherwise three digits with leading zeros.
+QString SafemodonChange(const QString& text);
+}  // namespace CommonInput
+
+class TformCommon : public TformIncl {
+  Q_OBJECT
+ public:
+  explicit TformCommon(QWidget* owner = nullptr);
+
+  void ResetHighlight() override;
+
+  // The values a write sends, taken from the controls on the window's thread.
+  struct TValues {
+    std::string etObjNum, etLat, etLon, etPI, etGPST, meSafemodon;
+    bool csgl = false, cb = false, cbmodff = false, rb12 = false, rbGlo1 = false;
+  };
+  TValues Values() const;
+
+  // Hides the supply voltage and GLONASS module groups for a new-line panel.
+  void FormShow();
+
+  QLabel* lbetObjNum;
+  QLineEdit* etObjNum;
+  QLabel* lbetLat;
+  QLineEdit* etLat;
+  QLabel* lbetLon;
+  QLineEdit* etLon;
+  QLabel* lbPI;
+  QLineEdit* etPI;
+  QLabel* lsgl;
+  QCheckBox* csgl;
+  QGroupBox* RzGroupBox2;  // "Энергосбережение"
+  QLabel* lbcb;
+  QCheckBox* cb;
+  QLabel* lbmodff;
+  QCheckBox* cbmodff;
+  QLabel* lbGPST;
+  QLineEdit* etGPST;
+  QLabel* lbSafemodon;
+  TMaskEdit* meSafemodon;
+  QGroupBox* RzGroupBox3;  // supply voltage
+  QRadioButton* rb12;
+  QLabel* lb12;
+  QRadioButton* rb24;
+  QLabel* lb24;
+  QGroupBox* RzGroupBox4;  // external GLONASS module
+  QRadioButton* rbGlo1;
+  QLabel* lbGlo1;
+  QRadioButton* rbGlo2;
+  QLabel* lbGlo2;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void etPIChange();
+  void etGPSTChange();
+  void meSafemodonChange();
+  void SetHelp(QWidget* control, int context);
+  void lbetObjNumContextPopup(QWidget* control);
+};

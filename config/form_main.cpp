@@ -1,0 +1,933 @@
+#include "config/form_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QPointer>
+#include <QStyle>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "config/dlg_connect.h"
+#include "config/dlg_splash.h"
+#include "config/f_param.h"
+#include "config/form_about.h"
+#include "config/form_common.h"
+#include "config/form_incl.h"
+#include "config/log_memo_writer.h"
+#include "config/main_thread.h"
+#include "config/mkey_change.h"
+#include "config/out_appliers.h"
+#include "config/out_array.h"
+#include "config/settings_files.h"
+#include "config/terminal_form.h"
+#include "config/translation.h"
+#include "config/ui_sync.h"
+#include "link/com_port_worker.h"
+#include "link/dev_korvant.h"
+#include "link/modem_worker.h"
+#include "link/shared_texts.h"
+#include "platform/program_folder.h"
+
+#ifndef KORTUNER_VERSION
+#define KORTUNER_VERSION "1.0.0"
+#endif
+
+TformMain* formMain = nullptr;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kDriverPageUrl = "https://www.silabs.com/developers/usb-to-uart-bridge-vcp-drivers";
+
+const char* const kSettingsOpenFilterRu = "Файл настроек (*.ini);;Все файлы (*.*)";
+const char* const kSettingsOpenFilterEn = "Settings file (*.ini);;All files (*.*)";
+const char* const kSettingsSaveFilterRu = "Файл настроек(*.ini);;Текстовые файлы(*.txt);;Все файлы(*.*)";
+const char* const kSettingsSaveFilterEn = "Settings files(*.ini);;Text files(*.txt);;All files(*.*)";
+
+TTranslationTable MainTable() {
+  TTranslationTable t("formMain");
+  t.Caption("formMain", "Программа настройки Korvant-2", "Korvant-2 setup program");
+  t.Caption("tbtnConnect", "Подключиться", "Connect");
+  t.Caption("tbtnDisconnect", "Отключиться", "Disconnect");
+  t.Caption("tbtnRead", "Прочитать", "Read");
+  t.Caption("tbtnWrite", "Записать", "Save");
+  t.Caption("tbtnReadAll", "Прочитать всё", "Read all");
+  t.Caption("tbtnWriteAll", "Записать всё", "Save all");
+  t.Caption("RzBitBtn1", "Очистить", "Clear");
+  t.Caption("RzBitBtn2", "Сохранить", "Save");
+  t.Caption("mnuFile", "Файл", "File");
+  t.Caption("mnuExit", "Выход", "Quit");
+  t.Caption("mnuConnections", "Соединение", "Connection");
+  t.Caption("mnuConnect", "Подключиться", "Connect");
+  t.Caption("mnuDisconnect", "Отключиться", "Disconnect");
+  t.Caption("mnuProperties", "Настройки", "Settings");
+  t.Caption("N3", "Настройка параметров", "Parameters setup");
+  t.Caption("mnuSave", "Сохранить", "Save");
+  t.Caption("mnuLoad", "Загрузить", "Load");
+  t.Caption("N1", "По умолчанию", "Default");
+  t.Caption("N2", "По умолчанию все", "All by default");
+  t.Caption("mnuUpdate", "Панель", "Panel");
+  t.Caption("N4", "Обновить версию прошивки из файла", "Update firmware version");
+  t.Caption("N5", "Изменить мастер ключ", "Change master key");
+  t.Caption("N7", "Обновить версию прошивки", "Update firmware");
+  t.Caption("mnuHelp", "Помощь", "Help");
+  t.Caption("mnuAbout", "О программе", "About");
+  t.Caption("N6", "Скачать драйвер для кабеля программирования", "Download the programming cable driver");
+  t.Caption("WhatIs", "Что это такое?", "What is it?");
+  t.Add("StatusPanel0", "Com-порт:", "Com-port:");
+  t.Add("StatusPanel1", "Телефон:", "Phone:");
+  t.Add("StatusPanel2", "Версия прошивки:", "Firmware version:");
+  t.Add("OpenFilter", kSettingsOpenFilterRu, kSettingsOpenFilterEn);
+  t.Add("SaveFilter", kSettingsSaveFilterRu, kSettingsSaveFilterEn);
+  return t;
+}
+TTableRegistrar gMainTable("formMain", &MainTable);
+
+const char* const kFirmwareWarning =
+    "Внимание: в момент перепрошивки необходимо обеспечить постоянное питание прибора!\r\n"
+    "Во избежание поломки прибора не прерывайте связь между программой и прибором\r\n"
+    "во время перепрошивки!\r\n"
+    "Настройки прибора после перепрошивки останутся прежними.\r\n"
+    "После окончания перепрошивки необходимо подождать 10 минут перед подключением\r\n"
+    "к прибору, после того как вы убедитесь что версия прошивки изменилась, очистите историю прибора.\r\n"
+    "\r\n"
+    "Продолжить?";
+
+QAction* MakeAction(QObject* parent, const char* name, const QString& text) {
+  auto* a = new QAction(text, parent);
+  a->setObjectName(name);
+  return a;
+}
+
+QMenu* MakeMenu(QWidget* parent, const char* name, const QString& text) {
+  auto* m = new QMenu(text, parent);
+  m->setObjectName(name);
+  m->menuAction()->setObjectName(QString(name) + "Item");
+  return m;
+}
+
+}  // namespace
+
+// The file version of a program file; empty when there is none to read.
+std::string GetFileVersionText(const std::string& fileName) {
+  if (fileName.empty() || !QFileInfo::exists(Q(fileName))) return {};
+  return KORTUNER_VERSION;
+}
+
+// ============================================================ creation
+
+TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
+  formMain = this;
+  FRtsFlag = false;
+  FCreating = true;
+  setObjectName("formMain");
+  BuildWindow();
+  siLang1 = new TFormTranslator(this, "formMain", &MainTable);
+  siLang1->Apply();
+  connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
+  UpdateStrings();
+  FModelIndex.store(0);
+  FOutArray = new TOutArray();
+  CreatePages();
+  LoadStartSettings();
+  for (const TPage& p : FPages) PlacePage(p.page);
+  FCurrentPage = nullptr;
+  if (TformIncl* first = FirstPage()) {
+    for (const TPage& p : FPages)
+      if (p.page != first) p.page->hide();
+    ShowPage(first);
+  }
+  FCreating = false;
+  ResetResumeState();
+
+  // The dialogs that live for the whole run.
+  dlgSplash = new TdlgSplash(this);
+  FormAbout = new TFormAbout(this);
+  fParam = new TfParam(this);
+  connect(fParam, &TfParam::LanguageSelected, this, [this](int n) { FLanguage = n; });
+  TerminalForm = new TTerminalForm(nullptr);
+  TerminalForm->SetSender([this](const std::string& line) {
+    if (!FController) return;
+    try {
+      FController->SendTerminalLine(line);
+    } catch (const std::exception& e) {
+      QMessageBox::critical(TerminalForm, QString(), QString::fromStdString(e.what()));
+    }
+  });
+
+  qApp->installEventFilter(this);
+  LoadWindowState();
+  Timer1->start();
+  Timer2->start();
+}
+
+TformMain::~TformMain() {
+  qApp->removeEventFilter(this);
+  SaveExitSettings();
+  if (FMainThread || FController || FPortWorker) tbtnDisconnectClick();
+  delete TerminalForm;
+  TerminalForm = nullptr;
+  Timer1->stop();
+  delete FOutArray;
+  FOutArray = nullptr;
+  if (formMain == this) formMain = nullptr;
+}
+
+void TformMain::BuildWindow() {
+  resize(900, 640);
+  ToolBar1 = addToolBar("ToolBar1");
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  tbtnConnect = MakeAction(this, "tbtnConnect", "Подключиться");
+  tbtnDisconnect = MakeAction(this, "tbtnDisconnect", "Отключиться");
+  tbtnRead = MakeAction(this, "tbtnRead", "Прочитать");
+  tbtnWrite = MakeAction(this, "tbtnWrite", "Записать");
+  tbtnReadAll = MakeAction(this, "tbtnReadAll", "Прочитать всё");
+  tbtnWriteAll = MakeAction(this, "tbtnWriteAll", "Записать всё");
+  tbtnConnect->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+  tbtnDisconnect->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  tbtnRead->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  tbtnWrite->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  tbtnReadAll->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  tbtnWriteAll->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  for (QAction* a : {tbtnConnect, tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll})
+    ToolBar1->addAction(a);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(false);
+  connect(tbtnConnect, &QAction::triggered, this, [this] { tbtnConnectClick(); });
+  connect(tbtnDisconnect, &QAction::triggered, this, [this] { tbtnDisconnectClick(); });
+  connect(tbtnRead, &QAction::triggered, this, [this] { tbtnReadClick(); });
+  connect(tbtnWrite, &QAction::triggered, this, [this] { tbtnWriteClick(); });
+  connect(tbtnReadAll, &QAction::triggered, this, [this] { tbtnReadAllClick(); });
+  connect(tbtnWriteAll, &QAction::triggered, this, [this] { tbtnWriteAllClick(); });
+
+  RzSplitter1 = new QSplitter(Qt::Vertical, this);
+  RzSplitter1->setObjectName("RzSplitter1");
+  setCentralWidget(RzSplitter1);
+  RzSplitter2 = new QSplitter(Qt::Horizontal, RzSplitter1);
+  RzSplitter2->setObjectName("RzSplitter2");
+  tv1 = new QTreeWidget(RzSplitter2);
+  tv1->setObjectName("tv1");
+  tv1->setHeaderHidden(true);
+  tv1->setRootIsDecorated(false);
+  tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PagePane = new QWidget(RzSplitter2);
+  PagePane->setObjectName("PagePane");
+  RzSplitter2->setStretchFactor(0, 16);
+  RzSplitter2->setStretchFactor(1, 84);
+  RzSplitter2->setSizes({144, 756});
+  connect(tv1, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { tv1Change(item); });
+
+  auto* logPart = new QWidget(RzSplitter1);
+  auto* logLayout = new QHBoxLayout(logPart);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  Memo1 = new QPlainTextEdit(logPart);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette pal = Memo1->palette();
+  pal.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE1));  // info-tip colour
+  Memo1->setPalette(pal);
+  RzPanel3 = new QWidget(logPart);
+  RzPanel3->setObjectName("RzPanel3");
+  auto* panel3Layout = new QVBoxLayout(RzPanel3);
+  RzBitBtn1 = new QPushButton("Очистить", RzPanel3);
+  RzBitBtn1->setObjectName("RzBitBtn1");
+  RzBitBtn2 = new QPushButton("Сохранить", RzPanel3);
+  RzBitBtn2->setObjectName("RzBitBtn2");
+  panel3Layout->addWidget(RzBitBtn1);
+  panel3Layout->addWidget(RzBitBtn2);
+  panel3Layout->addStretch(1);
+  logLayout->addWidget(Memo1, 1);
+  logLayout->addWidget(RzPanel3);
+  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { Memo1->clear(); });
+  connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+  RzSplitter1->setStretchFactor(0, 3);
+  RzSplitter1->setStretchFactor(1, 1);
+
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  const int widths[6] = {60, 80, 120, 200, 200, 50};
+  for (int i = 0; i < 6; ++i) {
+    auto* l = new QLabel(bar);
+    l->setObjectName(QString("StatusPanel%1").arg(i));
+    l->setMinimumWidth(widths[i]);
+    l->setFrameShape(QFrame::StyledPanel);
+    bar->addWidget(l, i == 5 ? 1 : 0);
+    StatusBar1Panels[static_cast<size_t>(i)] = l;
+  }
+  RzProgressBar1 = new QProgressBar(StatusBar1Panels[4]);
+  RzProgressBar1->setObjectName("RzProgressBar1");
+  RzProgressBar1->setGeometry(1, 1, widths[4] - 8, 16);
+  RzProgressBar1->setVisible(false);
+
+  BuildMenus();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(50);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName("Timer2");
+  Timer2->setInterval(1000);
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+}
+
+void TformMain::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+  mnuFile = MakeMenu(this, "mnuFile", "Файл");
+  mnuExit = MakeAction(this, "mnuExit", "Выход");
+  mnuFile->addAction(mnuExit);
+  connect(mnuExit, &QAction::triggered, this, [this] { close(); });
+
+  mnuConnections = MakeMenu(this, "mnuConnections", "Соединение");
+  mnuConnect = MakeAction(this, "mnuConnect", "Подключиться");
+  mnuDisconnect = MakeAction(this, "mnuDisconnect", "Отключиться");
+  mnuDisconnect->setEnabled(false);
+  mnuConnections->addAction(mnuConnect);
+  mnuConnections->addAction(mnuDisconnect);
+  connect(mnuConnect, &QAction::triggered, this, [this] { tbtnConnectClick(); });
+  connect(mnuDisconnect, &QAction::triggered, this, [this] { tbtnDisconnectClick(); });
+
+  mnuProperties = MakeMenu(this, "mnuProperties", "Настройки");
+  N3 = MakeAction(this, "N3", "Настройка параметров");
+  mnuSave = MakeAction(this, "mnuSave", "Сохранить");
+  mnuLoad = MakeAction(this, "mnuLoad", "Загрузить");
+  N1 = MakeAction(this, "N1", "По умолчанию");
+  N2 = MakeAction(this, "N2", "По умолчанию все");
+  for (QAction* a : {N3, mnuSave, mnuLoad, N1, N2}) mnuProperties->addAction(a);
+  connect(N3, &QAction::triggered, this, [this] { if (fParam) fParam->exec(); });
+  connect(mnuSave, &QAction::triggered, this, [this] { mnuSaveClick(); });
+  connect(mnuLoad, &QAction::triggered, this, [this] { mnuLoadClick(); });
+  connect(N1, &QAction::triggered, this, [this] { if (FCurrentPage) FCurrentPage->LoadDefaults(); });
+  connect(N2, &QAction::triggered, this, [this] {
+    for (const TPage& p : FPages) p.page->LoadDefaults();
+  });
+
+  mnuUpdate = MakeMenu(this, "mnuUpdate", "Панель");
+  N4 = MakeAction(this, "N4", "Обновить версию прошивки из файла");
+  N5 = MakeAction(this, "N5", "Изменить мастер ключ");
+  N7 = MakeAction(this, "N7", "Обновить версию прошивки");
+  for (QAction* a : {N4, N5, N7}) mnuUpdate->addAction(a);
+  N4->setVisible(false);
+  N5->setVisible(false);
+  mnuUpdate->menuAction()->setVisible(false);
+  connect(N5, &QAction::triggered, this, [this] { N5Click(); });
+  connect(N7, &QAction::triggered, this, [this] { N7Click(); });
+
+  mnuHelp = MakeMenu(this, "mnuHelp", "Помощь");
+  mnuAbout = MakeAction(this, "mnuAbout", "О программе");
+  N6 = MakeAction(this, "N6", "Скачать драйвер для кабеля программирования");
+  mnuHelp->addAction(mnuAbout);
+  mnuHelp->addAction(N6);
+  connect(mnuAbout, &QAction::triggered, this, [this] { if (FormAbout) FormAbout->exec(); });
+  connect(N6, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kDriverPageUrl)); });
+
+  for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuUpdate, mnuHelp}) bar->addMenu(m);
+
+  pHelpMenu = MakeMenu(this, "pHelpMenu", QString());
+  WhatIs = MakeAction(this, "WhatIs", "Что это такое?");
+  pHelpMenu->addAction(WhatIs);
+  connect(WhatIs, &QAction::triggered, this, [this] { WhatIsClick(); });
+}
+
+void TformMain::CreatePages() {
+  for (const TPageInfo& info : PageTable()) {
+    TformIncl* page = info.create(PagePane);
+    FPages.push_back({page, &info});
+    page->installEventFilter(this);
+    if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
+  }
+  // Page tree: a node for each page the program has, in the tree's order.
+  for (int stateIndex : kTreeOrder)
+    for (const TPage& p : FPages)
+      if (p.info->stateIndex == stateIndex) {
+        auto* node = new QTreeWidgetItem(tv1);
+        node->setData(0, Qt::UserRole, stateIndex);
+      }
+  FillPageTree();
+}
+
+const TPageInfo* TformMain::PageInfoOf(const TformIncl* page) const {
+  for (const TPage& p : FPages)
+    if (p.page == page) return p.info;
+  return nullptr;
+}
+
+TformIncl* TformMain::PageByName(const std::string& formName) const {
+  for (const TPage& p : FPages)
+    if (formName == p.info->formName) return p.page;
+  return nullptr;
+}
+
+QWidget* TformMain::PageControl(const char* pageName, const char* controlName) const {
+  TformIncl* page = PageByName(pageName);
+  return page ? page->findChild<QWidget*>(controlName) : nullptr;
+}
+
+std::vector<TformIncl*> TformMain::PageList() const {
+  std::vector<TformIncl*> pages;
+  for (const TPage& p : FPages) pages.push_back(p.page);
+  return pages;
+}
+
+// ============================================================ settings files
+
+void TformMain::LoadStartSettings() {
+  try {
+    TIniFile ini = OpenCurrentIni();
+    FRtsFlag = ini.ReadBool("formMain", "RTS", false);
+    for (const TPage& p : FPages) p.page->LoadSettings(ini);
+    ApplyNsPoint(ini.ReadString("FormNSPoint", "nspoint", "") == "1");
+    try {
+      const bool show = ini.ReadString("FormHistory", "showReadPoint", "0") == "1";
+      QWidget* lb = PageControl("formHistory", "lbRPoint");
+      QWidget* et = PageControl("formHistory", "etRPoint");
+      if (lb) lb->setVisible(show);
+      if (et) et->setVisible(show);
+      if (show)
+        if (auto* edit = qobject_cast<QLineEdit*>(et))
+          edit->setText(Q(ini.ReadString("FormHistory", "etRPoint", "12CE")));
+    } catch (...) {
+      if (QWidget* lb = PageControl("formHistory", "lbRPoint")) lb->setVisible(false);
+      if (QWidget* et = PageControl("formHistory", "etRPoint")) et->setVisible(false);
+    }
+    const bool updateMenu = ini.ReadString("Update", "UpdatePanelVersion", "") == "wepuno";
+    N4->setVisible(updateMenu);
+    mnuUpdate->menuAction()->setVisible(updateMenu);
+    RzProgressBar1->setVisible(updateMenu);
+    FLanguage = ini.ReadInteger("formMain", "Language", 1);
+    if (FLanguage < 0) FLanguage = 0;
+  } catch (const std::exception&) {
+    // An unreadable settings file leaves every default.
+  }
+}
+
+void TformMain::SaveExitSettings() {
+  try {
+    TIniFile ini = OpenCurrentIni();
+    for (const TPage& p : FPages) p.page->SaveSettings(ini);
+    ini.WriteInteger("formMain", "Language", FLanguage);
+    QWidget* nsButton = PageControl("formHistory", "Button1");
+    ini.WriteString("FormNSPoint", "nspoint", nsButton && !nsButton->isHidden() ? "1" : "");
+    ini.UpdateFile();
+  } catch (const std::exception&) {
+    // The program is ending; nothing sensible can be done about it here.
+  }
+  SaveWindowState();
+}
+
+void TformMain::ApplyNsPoint(bool visible) {
+  for (const char* name : {"Button1", "Edit1"})
+    if (QWidget* w = PageControl("formHistory", name)) w->setVisible(visible);
+}
+
+// Position and size of the window, in "windows.ini" of the current folder.
+void TformMain::LoadWindowState() {
+  try {
+    TIniFile ini("windows.ini");
+    const int w = ini.ReadInteger("formMain", "Width", 0);
+    const int h = ini.ReadInteger("formMain", "Height", 0);
+    if (w > 100 && h > 100) {
+      resize(w, h);
+      move(ini.ReadInteger("formMain", "Left", x()), ini.ReadInteger("formMain", "Top", y()));
+    }
+    if (ini.ReadBool("formMain", "Maximized", false)) setWindowState(Qt::WindowMaximized);
+  } catch (const std::exception&) {
+  }
+}
+
+void TformMain::SaveWindowState() {
+  try {
+    TIniFile ini("windows.ini");
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ini.WriteInteger("formMain", "Left", g.x());
+    ini.WriteInteger("formMain", "Top", g.y());
+    ini.WriteInteger("formMain", "Width", g.width());
+    ini.WriteInteger("formMain", "Height", g.height());
+    ini.WriteBool("formMain", "Maximized", isMaximized());
+    ini.UpdateFile();
+  } catch (const std::exception&) {
+  }
+}
+
+void TformMain::mnuSaveClick() {
+  const bool en = FLanguage == 2;
+  const QString path = QFileDialog::getSaveFileName(this, QString(), Q(ProgramFolder()),
+                                                    en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu);
+  if (path.isEmpty()) return;
+  QString file = path;
+  if (QFileInfo(file).suffix().isEmpty()) file += ".ini";
+  try {
+    QWidget* nsButton = PageControl("formHistory", "Button1");
+    ::ExportSettings(file.toStdString(), PageList(), nsButton && !nsButton->isHidden());
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
+  }
+}
+
+void TformMain::mnuLoadClick() {
+  const bool en = FLanguage == 2;
+  const QString path = QFileDialog::getOpenFileName(this, QString(), Q(ProgramFolder()),
+                                                    en ? kSettingsOpenFilterEn : kSettingsOpenFilterRu);
+  if (path.isEmpty()) return;
+  try {
+    ApplyNsPoint(::ImportSettings(path.toStdString(), PageList()));
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
+  }
+}
+
+void TformMain::RzBitBtn2Click() {
+  const bool en = FLanguage == 2;
+  QString selected = en ? "Text files(*.txt)" : "Текстовые файлы(*.txt)";
+  const QString path = QFileDialog::getSaveFileName(
+      this, QString(), QString(), en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu, &selected);
+  if (path.isEmpty()) return;
+  try {
+    SaveLogFile(path.toStdString(), Memo1->toPlainText().split('\n'));
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
+  }
+}
+
+// ============================================================ texts
+
+void TformMain::UpdateStrings() {
+  const std::string version = GetFileVersionText(QCoreApplication::applicationFilePath().toStdString());
+  QString caption = windowTitle();
+  if (!version.empty() && !caption.contains(Q(version))) setWindowTitle(caption + " v" + Q(version));
+  if (!FMainThread && !FController) {
+    for (int i = 0; i < 3; ++i)
+      StatusBar1Panels[static_cast<size_t>(i)]->setText(siLang1->Str(QString("StatusPanel%1").arg(i)));
+  }
+  FillPageTree();
+}
+
+void TformMain::FillPageTree() {
+  const TSharedTexts& t = SharedTexts();
+  for (int i = 0; i < tv1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* node = tv1->topLevelItem(i);
+    const int stateIndex = node->data(0, Qt::UserRole).toInt();
+    for (const TPage& p : FPages)
+      if (p.info->stateIndex == stateIndex) node->setText(0, Q(t.*(p.info->treeText)));
+  }
+}
+
+// ============================================================ pages
+
+void TformMain::PlacePage(TformIncl* page) {
+  page->setParent(PagePane);
+  page->setGeometry(PagePane->rect());
+  page->show();
+}
+
+void TformMain::ShowPage(TformIncl* page) {
+  if (!page) return;
+  FShowingPage = true;
+  page->hide();
+  if (FCurrentPage && FCurrentPage != page) FCurrentPage->hide();
+  page->setGeometry(PagePane->rect());
+  FCurrentPage = page;
+  page->show();
+  page->raise();
+  FShowingPage = false;
+  SelectTreeNodeOf(page);
+}
+
+void TformMain::SelectTreeNodeOf(TformIncl* page) {
+  const TPageInfo* info = PageInfoOf(page);
+  if (!info) return;
+  for (int i = 0; i < tv1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* node = tv1->topLevelItem(i);
+    if (node->data(0, Qt::UserRole).toInt() == info->stateIndex && tv1->currentItem() != node) {
+      QSignalBlocker block(tv1);
+      tv1->setCurrentItem(node);
+    }
+  }
+}
+
+void TformMain::tv1Change(QTreeWidgetItem* item) {
+  if (!item) return;
+  const int stateIndex = item->data(0, Qt::UserRole).toInt();
+  // The Keys page is not shown for a connected new-line panel.
+  if (stateIndex == kKeysStateIndex && FController && FController->GetNewLineFlag()) return;
+  for (const TPage& p : FPages)
+    if (p.info->stateIndex == stateIndex) {
+      ShowPage(p.page);
+      return;
+    }
+}
+
+bool TformMain::eventFilter(QObject* watched, QEvent* event) {
+  // A page shown by other means than ShowPage (the Read all / Write all
+  // commands show the page they work on) becomes the current page, so that
+  // Read, Write and Default act on the page on screen.
+  if (event->type() == QEvent::ShowToParent && !FCreating && !FShowingPage) {
+    for (const TPage& p : FPages)
+      if (p.page == watched && p.page != FCurrentPage) {
+        if (FCurrentPage) FCurrentPage->hide();
+        FCurrentPage = p.page;
+        p.page->setGeometry(PagePane->rect());
+        p.page->raise();
+        SelectTreeNodeOf(p.page);
+        break;
+      }
+  }
+  if (event->type() == QEvent::Resize && watched == PagePane && FCurrentPage)
+    FCurrentPage->setGeometry(PagePane->rect());
+  // Ctrl+Alt+T anywhere in the window opens the terminal.
+  if (event->type() == QEvent::KeyPress) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && ke->key() == Qt::Key_T &&
+        (ke->modifiers() & Qt::ControlModifier) && (ke->modifiers() & Qt::AltModifier)) {
+      if (TerminalForm) {
+        TerminalForm->show();
+        TerminalForm->raise();
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ============================================================ connect / disconnect
+
+bool TformMain::CreateTransport(const std::string& portName, int baudIndex, const std::string& phone,
+                                bool waitRegistration) {
+  try {
+    FLogWriter = new TLogMemoWriter(Memo1, FOutArray);
+    FPortWorker = new TComPortWorker(portName, baudIndex, FLogWriter, true);
+    FPortWorker->Reopen();
+    FModem = new TModemWorker(FPortWorker, phone, waitRegistration, FLogWriter, false);
+    FModem->FRtsPulseHigh = FRtsFlag;
+    if (FTuneModem) FTuneModem(*FModem);
+    return true;
+  } catch (const std::exception& e) {
+    delete FModem;
+    FModem = nullptr;
+    delete FPortWorker;
+    FPortWorker = nullptr;
+    delete FLogWriter;
+    FLogWriter = nullptr;
+    const QString text = Q(SharedTexts().strer1) + " " + QString::fromStdString(e.what());
+    if (FPortErrorBox)
+      FPortErrorBox(text);
+    else
+      QMessageBox::critical(this, QString(), text);
+    return false;
+  }
+}
+
+void TformMain::FreeTransport() {
+  delete FModem;
+  FModem = nullptr;
+  delete FPortWorker;
+  FPortWorker = nullptr;
+  delete FLogWriter;
+  FLogWriter = nullptr;
+}
+
+void TformMain::EndSession() {
+  if (FMainThread) {
+    FMainThread->Stop();
+    FMainThread->WaitFor();
+    delete FMainThread;
+    FMainThread = nullptr;
+  }
+  delete FController;
+  FController = nullptr;
+  FreeTransport();
+}
+
+void TformMain::SetIdleState() {
+  tbtnConnect->setEnabled(true);
+  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll}) a->setEnabled(false);
+  mnuConnect->setEnabled(true);
+  mnuDisconnect->setEnabled(false);
+}
+
+void TformMain::tbtnConnectClick() {
+  if (FInConnect || FMainThread) return;
+  FInConnect = true;
+  FDisconnectRequested = false;
+  FModelIndex.store(0);
+  TIniFile ini;
+  try {
+    ini = OpenCurrentIni();
+  } catch (const std::exception&) {
+    ini.SetFileName(CurrentIniPath());
+  }
+  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts));
+  dlg.setObjectName("dlgConnect");
+  dlg.UpdateCOMListBtnClick();
+  dlg.LoadSettings(ini);
+  if (dlg.exec() == QDialog::Accepted) {
+    if (CreateTransport(dlg.PortName(), 0, dlg.PhoneNumber().toStdString(), dlg.WaitRegistration())) {
+      const bool modem = dlg.ModemMode();
+      StatusBar1Panels[0]->setText(dlg.PortText());
+      StatusBar1Panels[1]->setText(modem ? dlg.PhoneNumber() : QString());
+      FConnectedPort = dlg.PortName();
+      FController = new TController(FModem, FOutArray, this, modem, dlg.WaitReady(), FControllerTimings);
+      if (FTuneController) FTuneController(*FController);
+      FMainThread = new TMainThread(FController);
+      const int serial = ++FSessionSerial;
+      QPointer<TformMain> self(this);
+      FMainThread->OnFinished = [self, serial] {
+        if (self) self->SessionFinished(serial);
+      };
+      FMainThread->Start();
+
+      dlgSplash->Panel2->clear();
+      dlgSplash->SetCancelAction([this] {
+        if (FPortWorker) FPortWorker->FAbort.store(true);
+        if (FController) FController->FCancel.store(true);
+      });
+      const int result = dlgSplash->exec();
+      dlgSplash->SetCancelAction({});
+      const bool alive = result == QDialog::Accepted && FMainThread && !FMainThread->Finished() &&
+                         !FDisconnectRequested;
+      if (alive) {
+        tbtnConnect->setEnabled(false);
+        mnuConnect->setEnabled(false);
+      } else {
+        // Cancelled, failed, or ended during the connect: nothing of the chain
+        // stays, and the window is back in its idle state.
+        EndSession();
+        SetIdleState();
+        for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+      }
+    }
+  }
+  dlg.SaveSettings(ini);
+  try {
+    ini.UpdateFile();
+  } catch (const std::exception&) {
+  }
+  FInConnect = false;
+  FDisconnectRequested = false;
+}
+
+void TformMain::tbtnDisconnectClick() {
+  if (FInConnect) {
+    // The connect handler is still waiting in its dialogs; it ends the session.
+    FDisconnectRequested = true;
+    return;
+  }
+  SetIdleState();
+  for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+  if (QWidget* b = PageControl("formHistory", "Button1")) b->setEnabled(false);
+  EndSession();
+}
+
+void TformMain::SessionFinished(int serial) {
+  // A session whose loop ended by itself (failed keep-alive, modem error) and
+  // that the queued disconnect click did not tear down.
+  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect)
+    tbtnDisconnectClick();
+}
+
+void TformMain::SetCommand(uint8_t code) {
+  if (FMainThread) FMainThread->SetCommand(code);
+}
+
+void TformMain::tbtnReadClick() {
+  if (!FController || !FCurrentPage) return;
+  FCurrentPage->ClearPage();
+  FController->SetPage(FCurrentPage);
+  SetCommand(kCmdReadPage);
+}
+
+void TformMain::tbtnWriteClick() {
+  if (!FController || !FCurrentPage) return;
+  FCurrentPage->ResetHighlight();
+  FController->SetPage(FCurrentPage);
+  SetCommand(kCmdWritePage);
+}
+
+void TformMain::tbtnReadAllClick() {
+  for (const TPage& p : FPages) p.page->ClearPage();
+  SetCommand(kCmdReadAll);
+}
+
+void TformMain::tbtnWriteAllClick() {
+  for (const TPage& p : FPages) p.page->ResetHighlight();
+  SetCommand(kCmdWriteAll);
+}
+
+void TformMain::N5Click() {
+  TformMKeyChange dlg(this, [this](const std::string& current, const std::string& next) {
+    if (!FController) return false;
+    try {
+      std::string reply;
+      return FController->SendMasterKey(current, next, reply);
+    } catch (const std::exception&) {
+      return false;
+    }
+  });
+  dlg.exec();
+}
+
+void TformMain::N7Click() {
+  if (QMessageBox::question(this, QString(), QString::fromUtf8(kFirmwareWarning),
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    SetCommand(kCmdFirmwareCheck);
+}
+
+void TformMain::WhatIsClick() {
+  const QString file = Q(ProgramFolder() + SharedTexts().strpopupFile);
+  if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// ============================================================ what the controller asks
+
+QWidget* TformMain::SplashStatusLine() const { return dlgSplash ? dlgSplash->Panel2 : nullptr; }
+
+QWidget* TformMain::SplashOkButton() const { return dlgSplash ? dlgSplash->Button1 : nullptr; }
+
+QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[static_cast<size_t>(index)]; }
+
+std::vector<QObject*> TformMain::ExchangeLockedControls() const {
+  std::vector<QObject*> controls = {tv1, tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll};
+  for (const char* name : {"btnAdd", "btnDel", "btnSET"})
+    if (QWidget* w = PageControl("formEvents", name)) controls.push_back(w);
+  return controls;
+}
+
+std::vector<QObject*> TformMain::ExchangeLockedMenus() const {
+  return {mnuFile->menuAction(), mnuConnections->menuAction(), mnuProperties->menuAction(),
+          mnuHelp->menuAction(), mnuUpdate->menuAction(), N4};
+}
+
+void TformMain::DisableControls() {
+  tv1->setEnabled(false);
+  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(false);
+  for (QObject* m : ExchangeLockedMenus()) static_cast<QAction*>(m)->setEnabled(false);
+}
+
+void TformMain::EnableControls() {
+  tv1->setEnabled(true);
+  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(true);
+  for (QObject* m : ExchangeLockedMenus()) static_cast<QAction*>(m)->setEnabled(true);
+}
+
+void TformMain::SetConnectedState() {
+  tbtnConnect->setEnabled(false);
+  mnuConnect->setEnabled(false);
+  mnuDisconnect->setEnabled(true);
+  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll}) a->setEnabled(true);
+  if (QWidget* b = PageControl("formHistory", "Button1")) b->setEnabled(true);
+}
+
+void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
+  if (formCommon) {
+    if (newLine) {
+      formCommon->RzGroupBox3->setVisible(false);
+      formCommon->RzGroupBox4->setVisible(false);
+    } else {
+      formCommon->RzGroupBox3->setVisible(true);
+    }
+  }
+  if (newLine) {
+    // The Touch Memory keys node goes for the rest of the run.
+    for (int i = tv1->topLevelItemCount() - 1; i >= 0; --i)
+      if (tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == kKeysStateIndex) {
+        QSignalBlocker block(tv1);
+        delete tv1->takeTopLevelItem(i);
+      }
+  }
+  N4->setEnabled(n4Enabled);
+}
+
+void TformMain::ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) {
+  if (QWidget* saveKey = PageControl("formKeys", "SaveKeyInHistCB")) saveKey->setVisible(showSaveKeyInHistory);
+  if (showSaveKeyInHistory && !keysAllowed)
+    if (auto* cb = qobject_cast<QCheckBox*>(PageControl("formKeys", "cb"))) {
+      // Unchecked without running the box's own handler.
+      QSignalBlocker block(cb);
+      cb->setChecked(false);
+    }
+}
+
+void TformMain::BootLoaderFound() {
+  if (OnBootLoaderFound) OnBootLoaderFound();
+}
+
+void TformMain::ResetResumeState() {
+  FResumeRow.store(1);
+  FResumeCapable.store(false);
+  FXorIndex.store(1);
+  for (auto& x : FBlockXor) x.store(0);
+}
+
+bool TformMain::ReplyLineOk(const std::string& reply) {
+  return reply.find("NO CARRIER") == std::string::npos && reply.find("DISCONNECT") == std::string::npos &&
+         reply.find("BUSY") == std::string::npos;
+}
+
+// ============================================================ timers, events
+
+void TformMain::Timer1Timer() {
+  Timer1->stop();
+  if (FOutArray && FOutArray->PeekKind() != 0) DrainOutQueue(*FOutArray);
+  Timer1->start();
+}
+
+void TformMain::Timer2Timer() {
+  Timer2->stop();
+  tbtnConnect->trigger();
+}
+
+void TformMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  if (fParam) fParam->cbLanguage->setCurrentIndex(FLanguage - 1);
+  try {
+    TLangDispatcher& d = TLangDispatcher::Instance();
+    d.LoadAllFromFile(ProgramFolder() + kLanguageFileName);
+    d.SetFileName(kLanguageFileName);
+    d.SetActiveLanguage(FLanguage);
+  } catch (const std::exception&) {
+    // Without the language file the interface stays in Russian.
+  }
+}
+
+void TformMain::closeEvent(QCloseEvent* event) {
+  if (FUpdateDialogVisible.load()) {
+    event->ignore();
+    return;
+  }
+  if (tbtnDisconnect->isEnabled() || FMainThread) tbtnDisconnectClick();
+  if (TerminalForm) TerminalForm->close();
+  event->accept();
+}

@@ -1,0 +1,223 @@
+#pragma once
+// TformMain: Kortuner's main window. Owns the output queue and the settings
+// pages for the whole run and, from connect to disconnect, the chain that
+// talks to one panel (log writer, port worker, modem worker, controller,
+// command-loop thread). Turns toolbar and menu actions into command codes and
+// drains the output queue every 50 ms.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "config/controller.h"
+#include "config/page_registry.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TComPortWorker;
+class TLogMemoWriter;
+class TMainThread;
+class TModemWorker;
+class TOutArray;
+class TdlgConnect;
+class TformCommon;
+class TformIncl;
+class TIniFile;
+class TFormAbout;
+class TFormTranslator;
+class TTerminalForm;
+class TdlgSplash;
+class TfParam;
+struct TPortEntry;
+
+class TformMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TformMain(QWidget* parent = nullptr);
+  ~TformMain() override;
+
+  // ---- controls ----
+  QToolBar* ToolBar1 = nullptr;
+  QAction* tbtnConnect = nullptr;
+  QAction* tbtnDisconnect = nullptr;
+  QAction* tbtnRead = nullptr;
+  QAction* tbtnWrite = nullptr;
+  QAction* tbtnReadAll = nullptr;
+  QAction* tbtnWriteAll = nullptr;
+  QSplitter* RzSplitter1 = nullptr;
+  QSplitter* RzSplitter2 = nullptr;
+  QTreeWidget* tv1 = nullptr;
+  QWidget* PagePane = nullptr;  // right-hand pane of RzSplitter2
+  QWidget* RzPanel3 = nullptr;
+  QPushButton* RzBitBtn1 = nullptr;
+  QPushButton* RzBitBtn2 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  std::array<QLabel*, 6> StatusBar1Panels{};
+  QProgressBar* RzProgressBar1 = nullptr;
+  QMenu* mnuFile = nullptr;
+  QAction* mnuExit = nullptr;
+  QMenu* mnuConnections = nullptr;
+  QAction* mnuConnect = nullptr;
+  QAction* mnuDisconnect = nullptr;
+  QMenu* mnuProperties = nullptr;
+  QAction* N3 = nullptr;
+  QAction* mnuSave = nullptr;
+  QAction* mnuLoad = nullptr;
+  QAction* N1 = nullptr;
+  QAction* N2 = nullptr;
+  QMenu* mnuUpdate = nullptr;
+  QAction* N4 = nullptr;
+  QAction* N5 = nullptr;
+  QAction* N7 = nullptr;
+  QMenu* mnuHelp = nullptr;
+  QAction* mnuAbout = nullptr;
+  QAction* N6 = nullptr;
+  QMenu* pHelpMenu = nullptr;
+  QAction* WhatIs = nullptr;
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  TFormTranslator* siLang1 = nullptr;
+
+  // ---- dialogs that live for the whole run ----
+  TdlgSplash* dlgSplash = nullptr;
+  TFormAbout* FormAbout = nullptr;
+  TfParam* fParam = nullptr;
+  TTerminalForm* TerminalForm = nullptr;
+
+  // ---- pages ----
+  TformCommon* formCommon = nullptr;
+  struct TPage {
+    TformIncl* page;
+    const TPageInfo* info;
+  };
+  const std::vector<TPage>& Pages() const { return FPages; }  // creation order
+  TformIncl* FirstPage() const { return FPages.empty() ? nullptr : FPages.front().page; }
+  const TPageInfo* PageInfoOf(const TformIncl* page) const;
+  TformIncl* PageByName(const std::string& formName) const;
+  // A control of a page by object names; nullptr when either is missing. Window's thread.
+  QWidget* PageControl(const char* pageName, const char* controlName) const;
+
+  // ---- connection chain (window's thread) ----
+  TModemWorker* FModem = nullptr;
+  TLogMemoWriter* FLogWriter = nullptr;
+  TComPortWorker* FPortWorker = nullptr;
+  TController* FController = nullptr;
+  TOutArray* FOutArray = nullptr;
+  TformIncl* FCurrentPage = nullptr;
+  TMainThread* FMainThread = nullptr;
+
+  // ---- state shared with the command loop ----
+  std::atomic<int> FResumeRow{1};
+  std::atomic<bool> FResumeCapable{false};
+  std::array<std::atomic<int>, 4> FBlockXor{};
+  std::atomic<int> FXorIndex{1};
+  std::atomic<int> FModelIndex{0};
+  std::atomic<bool> FUpdateDialogVisible{false};
+  bool FRtsFlag = false;
+  int FHelpContext = 0;
+  int FLanguage = 1;
+  bool FCreating = false;
+
+  void SetResumeRow(int row) { FResumeRow.store(row); }
+  void ResetResumeState();
+
+  // ---- operations ----
+  void tbtnConnectClick();
+  void tbtnDisconnectClick();
+  void tbtnReadClick();
+  void tbtnWriteClick();
+  void tbtnReadAllClick();
+  void tbtnWriteAllClick();
+  void ShowPage(TformIncl* page);
+  void PlacePage(TformIncl* page);
+  void DisableControls();
+  void EnableControls();
+  void UpdateStrings();
+  void FillPageTree();
+  static bool ReplyLineOk(const std::string& reply);
+
+  // ---- what the controller asks of the window (window's thread) ----
+  QWidget* SplashStatusLine() const;
+  QWidget* SplashOkButton() const;
+  QWidget* StatusPanel(int index) const;
+  std::vector<QObject*> ExchangeLockedControls() const;
+  std::vector<QObject*> ExchangeLockedMenus() const;
+  void SetConnectedState();
+  void ApplyPanelLine(bool newLine, bool n4Enabled);
+  void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed);
+  void BootLoaderFound();
+  // Called when the panel answers from its boot loader; the firmware update sets it.
+  std::function<void()> OnBootLoaderFound;
+
+  // ---- tests ----
+  // Pauses and time-outs handed to each new controller.
+  TControllerTimings FControllerTimings;
+  // Hands each new modem worker shortened time-outs (nullptr: product values).
+  std::function<void(TModemWorker&)> FTuneModem;
+  // Hands each new command set object shortened time-outs.
+  std::function<void(TController&)> FTuneController;
+  // Lists the ports for the connection dialog (empty: the system's ports).
+  std::function<std::vector<TPortEntry>()> FPortLister;
+  // Shows the port error box (empty: a modal message box).
+  std::function<void(const QString&)> FPortErrorBox;
+  // The port name chosen in the last connection dialog.
+  std::string ConnectedPort() const { return FConnectedPort; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void BuildMenus();
+  void CreatePages();
+  void LoadStartSettings();
+  void SaveExitSettings();
+  void LoadWindowState();
+  void SaveWindowState();
+  bool CreateTransport(const std::string& portName, int baudIndex, const std::string& phone,
+                       bool waitRegistration);
+  void FreeTransport();
+  void EndSession();  // thread, controller and transport, in that order
+  void SetIdleState();
+  void SessionFinished(int serial);
+  void ApplyNsPoint(bool visible);
+  std::vector<TformIncl*> PageList() const;
+  void tv1Change(QTreeWidgetItem* item);
+  void Timer1Timer();
+  void Timer2Timer();
+  void RzBitBtn2Click();
+  void mnuSaveClick();
+  void mnuLoadClick();
+  void N5Click();
+  void N7Click();
+  void WhatIsClick();
+  void SelectTreeNodeOf(TformIncl* page);
+  void SetCommand(uint8_t code);
+
+  std::vector<TPage> FPages;
+  std::string FConnectedPort;
+  bool FInConnect = false;            // the connect handler runs (dialogs shown)
+  bool FDisconnectRequested = false;  // a disconnect click came while it ran
+  bool FShownOnce = false;
+  bool FShowingPage = false;          // ShowPage runs
+  int FSessionSerial = 0;
+};
+
+// The main window (set before its creation handler runs).
+extern TformMain* formMain;

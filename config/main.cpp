@@ -1,0 +1,12 @@
+// Kortuner, the configuration program of the Korvant panels.
+#include <QApplication>
+
+#include "config/form_main.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kortuner");
+  TformMain window;  // creates the dialogs that live for the whole run
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,21 @@
+#include "config/page_registry.h"
+
+#include "config/controller.h"
+#include "config/form_common.h"
+
+namespace {
+
+template <typename Page>
+TformIncl* Create(QWidget* owner) {
+  return new Page(owner);
+}
+
+}  // namespace
+
+const std::vector<TPageInfo>& PageTable() {
+  static const std::vector<TPageInfo> pages = {
+      {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, &TController::ReadCommonPage,
+       &TController::WriteCommonPage, false},
+  };
+  return pages;
+}

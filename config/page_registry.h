@@ -1,0 +1,32 @@
+#pragma once
+// The settings pages the main window shows, in the order it creates them.
+// Adding a page is one entry in the table of page_registry.cpp: its form
+// name, its page tree node, how to create it and the controller routines that
+// read and write it.
+#include <string>
+#include <vector>
+
+#include "link/shared_texts.h"
+
+class QWidget;
+class TController;
+class TformIncl;
+
+struct TPageInfo {
+  const char* formName;                 // settings section and object name ("formCommon")
+  int stateIndex;                       // page tree identifier used for navigation
+  std::string TSharedTexts::*treeText;  // text of the page tree node
+  TformIncl* (*create)(QWidget* owner);
+  void (TController::*read)();          // nullptr: the page is not read
+  void (TController::*write)();         // nullptr: the page is not written (nor in Write all)
+  bool skipOnNewLine;                   // neither read nor written for a new-line panel
+};
+
+// Every page of the program, in creation order.
+const std::vector<TPageInfo>& PageTable();
+
+// StateIndex of the page tree's nodes, top to bottom; the tree holds a node
+// only for the pages of the table.
+inline constexpr int kTreeOrder[] = {0, 1, 7, 2, 3, 4, 5, 6};
+// The node that a new-line panel removes (the Touch Memory keys page).
+inline constexpr int kKeysStateIndex = 6;

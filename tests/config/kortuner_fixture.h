@@ -1,0 +1,196 @@
+#pragma once
+// The main window against the virtual panel: a fresh program folder, a
+// window with short session pauses, and helpers that drive its modal dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/controller.h"
+#include "config/dlg_connect.h"
+#include "config/dlg_splash.h"
+#include "config/form_common.h"
+#include "config/form_main.h"
+#include "config/main_thread.h"
+#include "config/out_appliers.h"
+#include "link/dev_korvant.h"
+#include "link/modem_worker.h"
+#include "platform/program_folder.h"
+#include "virtual_panel.h"
+
+// Processes events until `done` holds or the time-out passes.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Processes events for a while.
+inline void Pump(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
+struct TConnectChoice {
+  bool modem = false;
+  std::string phone;
+  bool waitRegistration = false;
+  bool waitReady = false;
+};
+
+class KortunerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    OverrideProgramFolder(folder_.path().toStdString());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(folder_.path());  // windows.ini goes to the current folder
+    SetOutMessageBox([this](const QString& text) { messages_.push_back(text.toStdString()); });
+    panel_ = std::make_unique<VirtualPanel>();
+  }
+
+  void TearDown() override {
+    if (modalDriver_) modalDriver_->stop();
+    window_.reset();
+    panel_.reset();
+    SetOutMessageBox({});
+    QDir::setCurrent(oldCwd_);
+    OverrideProgramFolder("");
+  }
+
+  // A window with short session pauses; the automatic connect is off unless asked.
+  void CreateWindow(bool autoConnect = false) {
+    window_ = std::make_unique<TformMain>();
+    if (!autoConnect) window_->Timer2->stop();
+    TControllerTimings t;
+    t.ReadyWaitMs = 3000;
+    t.IdentifyPauseMs = 20;
+    t.HangUpRtsMs = 20;
+    t.ReadAllShowMs = 20;
+    t.KeepAliveMs = 60000;  // tests that watch the keep-alive shorten it
+    window_->FControllerTimings = t;
+    window_->FTuneModem = [](TModemWorker& m) {
+      m.AtTimeoutMs = 800;
+      m.DialTimeoutMs = 3000;
+      m.RtsPulseMs = 20;
+    };
+    window_->FTuneController = [this](TController& c) {
+      TDevKorvantTimeouts to;
+      to.CableConnectMs = settingMs_;
+      to.CableDisconnectMs = settingMs_;
+      to.SettingMs = settingMs_;
+      c.Device()->SetTimeouts(to);
+    };
+    window_->FPortErrorBox = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    window_->show();
+    Pump(20);
+  }
+
+  // Answers the connection dialog with the panel's port and `choice`, then
+  // leaves the progress dialog to the connect sequence (or cancels it after
+  // cancelAfterMs). Returns when the connect handler has returned.
+  void Connect(const TConnectChoice& choice = {}, int cancelAfterMs = -1) {
+    if (!panelStarted_) {
+      panel_->Start();
+      panelStarted_ = true;
+    }
+    StartModalDriver(choice, cancelAfterMs);
+    window_->tbtnConnectClick();
+    modalDriver_->stop();
+    Pump(20);
+  }
+
+  void StartModalDriver(const TConnectChoice& choice, int cancelAfterMs) {
+    modalDriver_ = std::make_unique<QTimer>();
+    modalDriver_->setInterval(10);
+    auto splashSeen = std::make_shared<std::chrono::steady_clock::time_point>();
+    QObject::connect(modalDriver_.get(), &QTimer::timeout, [this, choice, cancelAfterMs, splashSeen] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dlg = dynamic_cast<TdlgConnect*>(modal)) {
+        dialogsSeen_++;
+        dlg->ComPorts->setEditable(true);
+        dlg->ComPorts->setEditText(QString::fromStdString(panel_->DevicePath()));
+        dlg->rb1->setChecked(!choice.modem);
+        dlg->rb2->setChecked(choice.modem);
+        dlg->rb1Click();
+        dlg->cbPhones->setEditText(QString::fromStdString(choice.phone));
+        dlg->cbRegWait->setChecked(choice.waitRegistration);
+        dlg->CheckBox1->setChecked(choice.waitReady);
+        dlg->OKBtn->click();
+      } else if (auto* splash = dynamic_cast<TdlgSplash*>(modal)) {
+        if (cancelAfterMs < 0) return;
+        if (*splashSeen == std::chrono::steady_clock::time_point())
+          *splashSeen = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *splashSeen >= std::chrono::milliseconds(cancelAfterMs))
+          splash->CancelBtn->click();
+      }
+    });
+    modalDriver_->start();
+  }
+
+  bool Connected() const {
+    return window_->FMainThread && !window_->FMainThread->Finished() &&
+           window_->tbtnRead->isEnabled() && !window_->tbtnConnect->isEnabled();
+  }
+  bool Idle() const {
+    return !window_->FMainThread && !window_->FController && !window_->FPortWorker &&
+           window_->tbtnConnect->isEnabled() && !window_->tbtnDisconnect->isEnabled() &&
+           window_->mnuConnect->isEnabled();
+  }
+
+  // Lines the panel took (text without line end), from index `from`.
+  std::vector<std::string> Lines(size_t from = 0) const {
+    std::vector<std::string> out;
+    const auto got = panel_->Received();
+    for (size_t i = from; i < got.size(); ++i) out.push_back(got[i].text);
+    return out;
+  }
+  size_t LineCount() const { return panel_->Received().size(); }
+  int CountLines(const std::string& text, size_t from = 0) const {
+    int n = 0;
+    for (const std::string& l : Lines(from)) n += l == text;
+    return n;
+  }
+
+  std::string Panel(int i) const {
+    return window_->StatusBar1Panels[static_cast<size_t>(i)]->text().toStdString();
+  }
+  std::string MemoText() const { return window_->Memo1->toPlainText().toStdString(); }
+  static QColor LabelColor(QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+  // The queue is drained every 50 ms; wait until the loop is idle again and
+  // everything it queued is on the screen.
+  bool WaitIdleLoop(int timeoutMs = 5000) {
+    const bool ok = WaitUntil(
+        [this] { return window_->FMainThread && window_->FMainThread->Command() == kCmdIdle; }, timeoutMs);
+    Pump(150);
+    return ok;
+  }
+
+  QTemporaryDir folder_;
+  QString oldCwd_;
+  std::unique_ptr<VirtualPanel> panel_;
+  std::unique_ptr<TformMain> window_;
+  std::unique_ptr<QTimer> modalDriver_;
+  std::vector<std::string> messages_;
+  int dialogsSeen_ = 0;
+  bool panelStarted_ = false;
+  int settingMs_ = 600;
+};

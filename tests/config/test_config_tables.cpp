@@ -1,0 +1,91 @@
+// Identification tables and the Common page's input rules.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "config/form_common.h"
+#include "config/panel_identity.h"
+
+TEST(FamilyCode, FollowsTheFirmwareNumbers) {
+  struct Case { int major, minor; uint16_t family; };
+  const Case cases[] = {
+      {500, 0, 0},     {500, 46, 0},    {500, 47, 46},   {500, 102, 46},  {500, 103, 103},
+      {500, 117, 103}, {500, 118, 118}, {500, 127, 118}, {500, 128, 128}, {500, 129, 128},
+      {500, 130, 130}, {500, 204, 130}, {500, 205, 205}, {500, 999, 205}, {501, 0, 501},
+      {501, 999, 501}, {502, 5, 501},   {502, 6, 502},   {502, 500, 502}, {503, 0, 502},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FamilyCodeFor(c.major, c.minor), c.family) << c.major << "." << c.minor;
+}
+
+TEST(FirmwareNumbers, AreTakenAfterTheFirstDotAndAtTheEnd) {
+  TFirmwareNumbers n = ParseFirmwareNumbers("REV 07.502.146");
+  EXPECT_EQ(n.major, 502);
+  EXPECT_EQ(n.minor, 146);
+  n = ParseFirmwareNumbers("REV 07.500.046");
+  EXPECT_EQ(n.major, 500);
+  EXPECT_EQ(n.minor, 46);
+  EXPECT_THROW(ParseFirmwareNumbers("REV 07.5x2.146"), std::invalid_argument);
+  EXPECT_THROW(ParseFirmwareNumbers("REV 07.502.14a"), std::invalid_argument);
+}
+
+TEST(FirmwareNumbers, LaterThanMeansMajor502WithTheMinorOrAnyLaterMajor) {
+  EXPECT_TRUE(FirmwareAtLeast(502, 22, 22));
+  EXPECT_FALSE(FirmwareAtLeast(502, 21, 22));
+  EXPECT_TRUE(FirmwareAtLeast(503, 0, 22));
+  EXPECT_FALSE(FirmwareAtLeast(501, 999, 22));
+}
+
+TEST(TypePan, DecodesChipAndModel) {
+  struct Case {
+    const char* code;
+    bool at45;
+    int model, type;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"3A", true, 6, 25, "Корвант 2-5 PIC18F67K22AT45DB161D"},   // 00111010
+      {"E2", false, 6, 25, "Корвант 2-5 PIC18F67K22M45PE16"},     // 11100010
+      {"38", true, 1, 24, "Корвант 2-4 AT45DB161D"},              // 00111000
+      {"3F", true, 2, 25, "Корвант 2-5 AT45DB161D"},              // 00111111
+      {"39", true, 3, 51, "Корвант 5-1 AT45DB161D"},              // 00111001
+      {"3b", true, 7, 51, "Корвант 5-1 PIC18F67K22AT45DB161D"},   // 00111011
+      {"3C", true, 10, 27, "Корвант 2-7 AT45DB161D"},             // 00111100
+      {"3D", true, 0, 0, "AT45DB161D"},                           // 101: unknown model
+      {"06", false, 0, 0, "M45PE16"},                             // 110: unknown model
+  };
+  for (const Case& c : cases) {
+    const TTypePanInfo info = DecodeTypePan(c.code);
+    EXPECT_EQ(info.at45Chip, c.at45) << c.code;
+    EXPECT_EQ(info.modelIndex, c.model) << c.code;
+    EXPECT_EQ(info.hardwareType, c.type) << c.code;
+    EXPECT_EQ(info.StatusText(), c.status) << c.code;
+  }
+  EXPECT_THROW(DecodeTypePan("ZZ"), std::invalid_argument);
+  EXPECT_THROW(DecodeTypePan(""), std::invalid_argument);
+}
+
+TEST(CommonInput, RecordIntervalStaysWithin1To255) {
+  EXPECT_EQ(CommonInput::PIChange("300"), "255");
+  EXPECT_EQ(CommonInput::PIChange(""), "1");
+  EXPECT_EQ(CommonInput::PIChange("12"), "12");
+  EXPECT_EQ(CommonInput::PIChange("0"), "0");  // the key-up rule makes it 1
+  EXPECT_EQ(CommonInput::PIKeyUp("0"), "1");
+  EXPECT_EQ(CommonInput::PIKeyUp("10"), "10");
+}
+
+TEST(CommonInput, GpsOffTimeStaysWithin0To255) {
+  EXPECT_EQ(CommonInput::GPSTChange(""), "0");
+  EXPECT_EQ(CommonInput::GPSTChange("999"), "255");
+  EXPECT_EQ(CommonInput::GPSTChange("300"), "255");
+  EXPECT_EQ(CommonInput::GPSTChange("120"), "120");
+}
+
+TEST(CommonInput, ModemPeriodIsThreeDigitsFrom010To255) {
+  EXPECT_EQ(CommonInput::SafemodonChange("  7"), "010");
+  EXPECT_EQ(CommonInput::SafemodonChange("256"), "255");
+  EXPECT_EQ(CommonInput::SafemodonChange("120"), "120");
+  EXPECT_EQ(CommonInput::SafemodonChange(" 10"), "010");
+  EXPECT_EQ(CommonInput::SafemodonChange(" 42"), "042");
+  EXPECT_EQ(CommonInput::SafemodonChange("   "), "010");
+}
