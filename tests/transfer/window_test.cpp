@@ -1,0 +1,303 @@
+// The Kortrans window offscreen: settings in Kortrans.ini, the database dialog
+// with its recently used values, and connecting to the virtual panel with the
+// three transfer buttons into a real MariaDB and a history text file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+#include "test_database.h"
+#include "transfer/db_thread.h"
+#include "transfer/form_connect.h"
+#include "transfer/form_db.h"
+#include "transfer/form_main.h"
+#include "transfer/kortrans_settings.h"
+#include "virtual_panel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Serves the window's events until cond holds or the time is up.
+bool ServeUntil(const std::function<bool()>& cond, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Runs f on the next modal dialog of type T once it is shown (while exec runs).
+template <class T>
+void OnModal(std::function<void(T*)> f) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+    if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      f(dialog);
+    }
+  });
+  timer->start();
+}
+
+std::vector<std::string> Items(const QComboBox* combo) {
+  std::vector<std::string> items;
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+  return items;
+}
+
+class KortransWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("kortrans_window_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(KOR_DEFAULT_INI, folder_ / "Kortrans.default.ini");
+    OverrideProgramFolder(folder_.string());
+  }
+  void TearDown() override {
+    OverrideProgramFolder("");
+    fs::remove_all(folder_);
+  }
+
+  // Confirms the database dialog with these values.
+  static void SetDatabase(TformMain& w, const TMSOpt& opt) {
+    OnModal<TformDB>([opt](TformDB* d) {
+      d->cbName->setEditText(QString::fromStdString(opt.BaseName));
+      d->cbServer->setEditText(QString::fromStdString(opt.Host));
+      d->cbUser->setEditText(QString::fromStdString(opt.User));
+      d->etPassword->setText(QString::fromStdString(opt.Password));
+      d->etPort->setText(QString::number(opt.Port));
+      d->accept();
+    });
+    w.mnuConnectDBClick();
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(KortransWindow, FirstStartTakesTheShippedDefaults) {
+  TformMain w;
+  const TMSOpt& s = w.Settings();
+  EXPECT_EQ(s.BaseName, "Korvant");
+  EXPECT_EQ(s.User, "root");
+  EXPECT_EQ(s.Password, "plumtrees");  // from Kortrans.default.ini, not from the code
+  EXPECT_EQ(s.Charset, "cp1251");
+  EXPECT_EQ(s.Host, "localhost");
+  EXPECT_EQ(s.Port, 3306);
+  // Not connected.
+  EXPECT_TRUE(w.tbConnect->isEnabled());
+  EXPECT_FALSE(w.tbDisconnect->isEnabled());
+  EXPECT_FALSE(w.btnLoadHistoryToDB->isEnabled());
+  EXPECT_FALSE(w.btnLoadHistoryToFile->isEnabled());
+  EXPECT_TRUE(w.btnLoadHistoryFromFile->isEnabled());
+  EXPECT_EQ(w.findChild<QPushButton*>("btnLoadHistoryToDB"), w.btnLoadHistoryToDB);
+
+  // The connection dialog proposes " " until a port was chosen; Cancel keeps the text.
+  OnModal<TFormConnect>([](TFormConnect* d) {
+    EXPECT_EQ(d->ComPorts->currentText(), " ");
+    d->ComPorts->setEditText("ttyUSB7");
+    d->reject();
+  });
+  w.tbConnectClick();
+  EXPECT_EQ(w.Session(), nullptr);
+  EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB7");
+}
+
+TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
+  TMSOpt opt;
+  opt.BaseName = "Fleet";
+  opt.Host = "db.local";
+  opt.User = "oper";
+  opt.Password = "pa'ss=;x";
+  opt.Port = 3307;
+  {
+    TformMain w;
+    SetDatabase(w, opt);
+    EXPECT_EQ(w.Settings().Password, opt.Password);
+    w.close();
+  }
+  const std::string ini = KortransIniPath();
+  struct stat st{};
+  ASSERT_EQ(stat(ini.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+
+  TformMain again;
+  const TMSOpt& s = again.Settings();
+  EXPECT_EQ(s.BaseName, "Fleet");
+  EXPECT_EQ(s.Host, "db.local");
+  EXPECT_EQ(s.User, "oper");
+  EXPECT_EQ(s.Password, "pa'ss=;x");
+  EXPECT_EQ(s.Port, 3307);
+  EXPECT_EQ(s.Charset, "cp1251");
+}
+
+TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
+  TformMain w;
+  TMSOpt opt = w.Settings();
+  for (const char* name : {"b1", "b2", "b3", "b4", "b5", "b6"}) {
+    opt.BaseName = name;
+    SetDatabase(w, opt);
+  }
+  // Each opening puts the current name first; six names in, the oldest is out.
+  EXPECT_EQ(ReadMRUList(TIniFile(KortransIniPath()), "name"),
+            (std::vector<std::string>{"b5", "b4", "b3", "b2", "b1"}));
+
+  // A listed name keeps its place; a cancelled dialog writes nothing; an empty
+  // port confirms as 0.
+  opt.BaseName = "b3";
+  opt.Port = 0;
+  OnModal<TformDB>([](TformDB* d) {
+    EXPECT_EQ(Items(d->cbName), (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
+    d->cbName->setEditText("b3");
+    d->etPort->setText("");
+    d->accept();
+  });
+  w.mnuConnectDBClick();
+  EXPECT_EQ(w.Settings().Port, 0);
+  OnModal<TformDB>([](TformDB* d) {
+    EXPECT_EQ(Items(d->cbName), (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
+    d->reject();
+  });
+  w.mnuConnectDBClick();
+  EXPECT_EQ(ReadMRUList(TIniFile(KortransIniPath()), "name"),
+            (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
+  EXPECT_EQ(ReadMRUList(TIniFile(KortransIniPath()), "server"),
+            (std::vector<std::string>{"localhost"}));
+}
+
+TEST(KortransRecentList, AddToMRU) {
+  struct Case {
+    std::vector<std::string> before;
+    std::string text;
+    std::vector<std::string> after;
+  } cases[] = {
+      {{}, "a", {"a"}},
+      {{"a"}, "", {"a"}},
+      {{"a", "b"}, "b", {"a", "b"}},
+      {{"a", "b"}, "B", {"B", "a", "b"}},
+      {{"1", "2", "3", "4"}, "5", {"5", "1", "2", "3", "4"}},
+      {{"1", "2", "3", "4", "5"}, "6", {"6", "1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items = c.before;
+    AddToMRU(items, c.text);
+    EXPECT_EQ(items, c.after) << c.text;
+  }
+}
+
+TEST_F(KortransWindow, ConnectAndTheThreeTransfers) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase base;
+  base.AddObject(50, "12345678");
+  VirtualPanel panel;
+  panel.FillHistory(25);
+  panel.Start();
+
+  TformMain w;
+  SetDatabase(w, base.Options());
+  auto connectToPanel = [&] {
+    OnModal<TFormConnect>([&](TFormConnect* d) {
+      d->ComPorts->setEditText(QString::fromStdString(panel.DevicePath()));
+      d->accept();
+    });
+    w.tbConnectClick();
+    ASSERT_NE(w.Session(), nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return w.btnLoadHistoryToDB->isEnabled(); }))
+        << w.log->toPlainText().toStdString();
+    EXPECT_FALSE(w.tbConnect->isEnabled());
+    EXPECT_TRUE(w.tbDisconnect->isEnabled());
+    EXPECT_FALSE(w.btnLoadHistoryFromFile->isEnabled());
+    EXPECT_EQ(w.statusPanels[0]->text().toStdString(), panel.DevicePath());
+    EXPECT_EQ(w.statusPanels[1]->text(), "07.502.146");
+  };
+  auto waitForEnd = [&] {
+    ASSERT_TRUE(ServeUntil([&] { return w.tbConnect->isEnabled(); }))
+        << w.log->toPlainText().toStdString();
+    EXPECT_EQ(w.statusPanels[0]->text(), "Com-порт:");
+    EXPECT_FALSE(w.btnLoadHistoryToDB->isEnabled());
+    EXPECT_TRUE(w.N5->menuAction()->isEnabled());
+  };
+
+  // Panel to database.
+  connectToPanel();
+  w.btnLoadHistoryToDBClick();
+  ASSERT_TRUE(ServeUntil([&] { return !w.N5->menuAction()->isEnabled(); }));
+  EXPECT_TRUE(w.tbDisconnect->isEnabled());
+  waitForEnd();
+  EXPECT_EQ(w.PPr->text(), "25 из 25");
+  EXPECT_EQ(w.ProgressBar1->value(), 25);
+  EXPECT_EQ(w.pOBJ->text(), "50");
+  EXPECT_EQ(base.Scalar("select count(*) from records"), "25");
+  EXPECT_EQ(base.Rows("select Remote_RID, Local_RID from obj")[0],
+            (std::vector<std::string>{"25", "24"}));
+
+  // Panel to file.
+  const std::string file = (folder_ / "history.txt").string();
+  connectToPanel();
+  OnModal<QFileDialog>([&](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(d)->accept();
+  });
+  w.btnLoadHistoryToFileClick();
+  waitForEnd();
+  ASSERT_TRUE(fs::exists(file));
+  std::ifstream in(file);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 5 + 25);
+
+  // File to database: the same rows again, now from the file.
+  OnModal<QFileDialog>([&](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(d)->accept();
+  });
+  w.btnLoadHistoryFromFileClick();
+  ASSERT_NE(w.Loader(), nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return w.Loader()->Finished(); }));
+  ServeUntil([&] { return w.N6->menuAction()->isEnabled(); }, 2000);
+  EXPECT_TRUE(w.N6->menuAction()->isEnabled());
+  EXPECT_TRUE(w.tbConnect->isEnabled());
+  EXPECT_EQ(w.PPr->text(), "25 из 25");
+  EXPECT_EQ(base.Scalar("select count(*) from records"), "50");
+  const char* columns =
+      "rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, D3, D4, D5, D6, power";
+  EXPECT_EQ(base.Scalar(std::string("select count(*) from (select ") + columns +
+                        ", count(*) c from records group by " + columns + " having c = 2) t"),
+            "25");
+  w.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
