@@ -19,6 +19,19 @@ std::string Upper(std::string s) {
 
 std::string IndexDigit(int index) { return HexDigits(index, 1); }
 
+// The seven-flag mask: flag i is bit FlagMask(i); bit 7 is never set.
+int MaskValue(const TFlags7& flags) {
+  int sum = 0;
+  for (int i = 1; i <= 7; ++i)
+    if (flags[static_cast<size_t>(i - 1)]) sum += TDevKorvant::FlagMask(i);
+  return sum;
+}
+
+void SetFromMask(TFlags7& flags, int32_t mask) {
+  for (int i = 1; i <= 7; ++i)
+    flags[static_cast<size_t>(i - 1)] = (mask & TDevKorvant::FlagMask(i)) != 0;
+}
+
 }  // namespace
 
 // ---- value decodings ----
@@ -72,7 +85,7 @@ bool TDevKorvant::ReadZeroIsTrue(const std::string& word, bool& flag) {
 bool TDevKorvant::ReadMask(const std::string& word, TFlags7& flags) {
   int32_t n;
   if (!ReadHex(word, n)) return false;
-  for (int i = 1; i <= 7; ++i) flags[i - 1] = (n & FlagMask(i)) != 0;
+  SetFromMask(flags, n);
   return true;
 }
 
@@ -109,10 +122,7 @@ bool TDevKorvant::WriteReversedFlag(const std::string& word, bool flag) {
 }
 
 bool TDevKorvant::WriteMask(const std::string& word, const TFlags7& flags) {
-  int sum = 0;
-  for (int i = 1; i <= 7; ++i)
-    if (flags[i - 1]) sum += FlagMask(i);
-  return WriteHex(word, sum, 2);
+  return WriteHex(word, MaskValue(flags), 2);
 }
 
 bool TDevKorvant::WritePort(const std::string& word, int32_t value) {
@@ -255,16 +265,13 @@ bool TDevKorvant::ReadFlagRen(TFlags7& flags, int32_t& mode) {
   if (v.size() < 4 || !ParseHex(std::string_view(v).substr(0, 2), mask) ||
       !ParseHex(std::string_view(v).substr(2, 2), m))
     return false;
-  for (int i = 1; i <= 7; ++i) flags[i - 1] = (mask & FlagMask(i)) != 0;
+  SetFromMask(flags, mask);
   mode = m + 1;
   return true;
 }
 
 bool TDevKorvant::WriteFlagRen(const TFlags7& flags, int32_t mode) {
-  int sum = 0;
-  for (int i = 1; i <= 7; ++i)
-    if (flags[i - 1]) sum += FlagMask(i);
-  return WriteSetting("flagren" + HexDigits(sum, 2) + HexDigits(mode - 1, 2));
+  return WriteSetting("flagren" + HexDigits(MaskValue(flags), 2) + HexDigits(mode - 1, 2));
 }
 
 int32_t TDevKorvant::ReadFlagRenMode() {

@@ -371,6 +371,37 @@ TEST_F(DevKorvantTest, ReplyForms) {
       }
 }
 
+TEST_F(DevKorvantTest, IncompleteReplyFailsAndReadersKeepTheirValues) {
+  ShortTimeouts(80);
+  panel.AddFault(VirtualPanel::Fault::Replace("+object", "object>12\r\n", 6));
+  std::string v;
+  EXPECT_FALSE(dev->ReadSetting("object", v));
+  EXPECT_EQ(v, "object>12\r\n");  // what the last try received
+  int32_t n = 7;
+  EXPECT_FALSE(dev->ReadObject(n));
+  EXPECT_EQ(n, 7);
+
+  panel.AddFault(VirtualPanel::Fault::Replace("+GAPN", "GAPN>half", 3));
+  v = "kept";
+  EXPECT_FALSE(dev->ReadGApn(v));
+  EXPECT_EQ(v, "kept");
+}
+
+TEST_F(DevKorvantTest, ModemWordsInsideAValue) {
+  panel.SetValue("GAPN", "isBusy.net");
+  std::string v = "kept";
+  try {
+    dev->ReadGApn(v);
+    ADD_FAILURE() << "no exception";
+  } catch (const TModemException& e) {
+    EXPECT_EQ(std::string(e.what()), SharedTexts().strstr13);
+  }
+  EXPECT_EQ(v, "kept");
+
+  panel.SetValue("GAPN", "my.Error.net");
+  EXPECT_FALSE(dev->SendCommandShort("GAPN", v, true));
+}
+
 TEST_F(DevKorvantTest, SessionWordsAndRawLines) {
   ClearSent();
   EXPECT_TRUE(dev->CableConnect());
