@@ -231,6 +231,20 @@ TEST_F(Session, RingIntoAHistoryFile) {
   unlink(file.c_str());
 }
 
+TEST_F(Session, WrappedRingIntoAHistoryFileOldestFirst) {
+  panel_.SetWritePointer(65480);
+  panel_.FillHistory(40);
+  const std::string file = ::testing::TempDir() + "kortrans_wrapped_" + std::to_string(getpid()) + ".txt";
+  Run(TMSOpt(), TKorvantThread::kToFile, file);
+
+  std::string expected = "VER>07.502.146\r\nID>50\r\nPSWD>" + kPassword + "\r\nPGPS>" + kRmc +
+                         "\r\nRID>16\r\n";
+  for (int i = 16; i <= kMaxRecordIndex; ++i) expected += panel_.RecordLine(i) + "\r\n";
+  for (int i = 0; i < 16; ++i) expected += panel_.RecordLine(i) + "\r\n";
+  EXPECT_TRUE(ReadFile(file) == expected) << report_->All();
+  unlink(file.c_str());
+}
+
 TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
   KOR_REQUIRE_TEST_DB();
   for (bool known : {true, false}) {
