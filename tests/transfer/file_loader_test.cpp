@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "transfer/db_thread.h"
 #include "transfer/history_decode.h"
 #include "transfer/history_file_writer.h"
+#include "transfer/korvant_thread.h"
 #include "transfer/my_db.h"
+#include "virtual_panel.h"
 
 namespace {
 
@@ -289,6 +293,55 @@ TEST_F(FileLoader, UnreadableFileEndsQuietly) {
   KOR_REQUIRE_TEST_DB();
   Load(base_->Options());
   EXPECT_EQ(log_, (std::vector<std::string>{"menus on", "not connected"}));
+}
+
+// One device session over the virtual panel: connect, one transfer, end.
+void RunSession(VirtualPanel& panel, const TMSOpt& opt, uint8_t command, const std::string& file) {
+  TNewInDcb dcb;
+  dcb.PortName = panel.DevicePath();
+  TKorvantTimings fast;
+  fast.RtsPulseMs = 1;
+  fast.IdleSleepMs = 5;
+  TKorvantThread session(dcb, opt, fast);
+  std::atomic<bool> connected{false};
+  session.Events.OnConnected = [&](bool b) { connected = connected || b; };
+  session.Start();
+  for (int i = 0; i < 2000 && !connected && !session.Finished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(connected);
+  session.SetToDB(command == TKorvantThread::kToDatabase);
+  session.SetFileName(file);
+  session.SetCommand(command);
+  for (int i = 0; i < 6000 && !session.Finished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(session.Finished());
+  session.WaitFor();
+}
+
+TEST_F(FileLoader, WrappedRingFromTheFileEqualsTheDirectTransfer) {
+  KOR_REQUIRE_TEST_DB();
+  VirtualPanel panel;
+  panel.SetValue("object", "4242");
+  panel.SetValue("servpswd", "pa'ss\"1;");
+  panel.FillHistory(kMaxRecordIndex + 1 + 1234);
+  panel.SetRecordText(77, EmptyRecordText());
+  panel.Start();
+
+  TTestDatabase direct;
+  direct.AddObject(4242, "pa'ss\"1;");
+  RunSession(panel, direct.Options(), TKorvantThread::kToDatabase, "");
+  RunSession(panel, base_->Options(), TKorvantThread::kToFile, path_);
+  Load(base_->Options());
+
+  const char* rows =
+      "select rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, D3, D4, D5, D6, "
+      "power from records order by rid";
+  const auto fromFile = base_->Rows(rows);
+  EXPECT_EQ(fromFile.size(), 65504u) << LogText();
+  EXPECT_TRUE(fromFile == direct.Rows(rows));
+  const char* object = "select Remote_RID, Local_RID, LAT, LON, POINT_DATE, S23, FIX_GPS from obj";
+  EXPECT_EQ(base_->Rows(object), direct.Rows(object));
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
 }  // namespace
