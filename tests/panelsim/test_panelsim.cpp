@@ -457,11 +457,15 @@ TEST_F(PanelTest, LineClosedMidReply) {
 }
 
 TEST_F(PanelTest, ReadinessTextAndRecorder) {
-  panel.SetReadinessText(true, 0, 100);
-  EXPECT_EQ(line->Read("AT+CMGDA\r\n"), "AT+CMGDA\r\n");
-  EXPECT_EQ(line->Exchange("CABLE CONNECT"), "OK\r\n");
+  panel.SetReadinessText(true, 0, 150);
+  const std::string twice = "AT+CMGDA\r\nAT+CMGDA\r\n";
+  EXPECT_EQ(line->Read(twice), twice);
+  // A readiness text may cross the line; the reply still ends the exchange.
+  std::string reply = line->Exchange("CABLE CONNECT");
+  ASSERT_GE(reply.size(), 4u);
+  EXPECT_EQ(reply.substr(reply.size() - 4), "OK\r\n");
   EXPECT_TRUE(panel.CableSession());
-  line->Read("", 250ms);  // no further readiness text once a line came
+  EXPECT_EQ(line->Read("", 400ms, 1), "") << "no readiness text once a line came";
   EXPECT_EQ(line->Exchange("CABLE DISCONNECT"), "OK\r\n");
   std::vector<VirtualPanel::ReceivedLine> lines = panel.Received();
   ASSERT_EQ(lines.size(), 2u);
