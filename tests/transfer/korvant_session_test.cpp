@@ -339,6 +339,19 @@ TEST_F(Session, PanelFallsSilentMidPage) {
   EXPECT_EQ(report_->connected.back(), false);
 }
 
+TEST_F(Session, FailedInsertStopsWithTheWholePageLeftOut) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  db.Exec("ALTER TABLE records ADD CONSTRAINT rid_below_15 CHECK (rid < 15)");
+  panel_.FillHistory(30);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка! Не удалось записать записи 000A..0013 в БД")) << report_->All();
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "10");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "9");
+  EXPECT_FALSE(PanelGot("+read00140"));  // no page after the failed one
+}
+
 TEST_F(Session, BadChecksumRecordIsMarked) {
   KOR_REQUIRE_TEST_DB();
   TTestDatabase db;
