@@ -7,6 +7,7 @@
 // Every failure raises EDeviceError (link/device_error.h). A modem-control
 // request that the device cannot carry (a pseudo-terminal has no modem lines)
 // is no failure.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,7 +169,7 @@ class TCustomComm {
   TDataEvent FOnData;
   std::unique_ptr<TCommEventThread> FEventThread;
   uint8_t FLockBits = 0;
-  bool FDestroying = false;
+  std::atomic<bool> FDestroying{false};  // read by the event thread
   std::vector<TCommLink*> FLinks;
   std::mutex FHandlerLock;  // handlers and links, read by the event thread
 };
