@@ -32,7 +32,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include <QWidget>
 
 class TTranslationTable {
  public:
