@@ -328,6 +328,9 @@ TEST_F(PanelTest, BootLoaderSessionLeavesTheImageInFlashAndResumes) {
 
 TEST_F(PanelTest, BootLoaderRefusesABadBlockAndWrongSums) {
   panel.SetBootLoaderMode(true);
+  VirtualPanel::ReplyLayout echo;
+  echo.echo = true;
+  panel.SetLayout(echo);  // not for the boot loader: its acknowledgement leads the reply
   EXPECT_EQ(line->Exchange("+W0000:0102:04", "\r\n"), "ERROR\r\n");  // XOR is 03
   EXPECT_EQ(line->Exchange("+W0000:0102:03"), "0000\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("+EE00000000", "\r\n"), "ERROR\r\n");

@@ -353,6 +353,7 @@ struct Answer {
   std::string ok = "OK";            // panel: "OK", "OKOK", "ERROR", "NOK", ... ("" none)
   std::string raw;                  // not panel: the bytes
   int delayMs = 0;
+  bool bootLoader = false;
   // "+read" bookkeeping for the line faults
   bool isRead = false;
   int nextIndex = 0;
@@ -708,7 +709,7 @@ bool VirtualPanel::CableSession() const {
 
 void VirtualPanel::AddFault(const Fault& fault) {
   LOCK;
-  s_->faults.push_back(fault);
+  if (fault.count != 0) s_->faults.push_back(fault);
 }
 void VirtualPanel::ClearFaults() {
   LOCK;
@@ -828,7 +829,10 @@ class PanelEngine {
     Answer a;
     if (binary) a = Packet(line);
     else if (mode == VP::LineMode::kModemCommand) a = Modem(line);
-    else if (mode == VP::LineMode::kBootLoader) a = Boot(line);
+    else if (mode == VP::LineMode::kBootLoader) {
+      a = Boot(line);
+      a.bootLoader = true;
+    }
     else if (mode == VP::LineMode::kGpsAccess) a = GpsAccessLine(line);
     else a = Panel(line);
     if (fault) Apply(*fault, a);
@@ -841,7 +845,8 @@ class PanelEngine {
     if (!a.panel) return a.raw;
     const VP::ReplyLayout& l = s_.layout;
     std::string out;
-    if (l.echo) out += line + l.lineEnd;
+    // The boot loader never echoes: its block acknowledgement must lead the reply.
+    if (l.echo && !a.bootLoader) out += line + l.lineEnd;
     if (l.leadingLineEnd) out += l.lineEnd;
     for (size_t i = 0; i < a.body.size(); ++i) {
       out += a.body[i];

@@ -27,7 +27,8 @@
 //  - "+BL" enters the boot loader; there "+v" answers the boot-loader version,
 //    "+BE" erases, "+W<block>:<data>:<xor>" stores a block and answers
 //    "<block>" then "OK", "+EE<a1><a2><a3><a4>" checks the four XOR sums and
-//    leaves the boot loader. Anything else in the boot loader is not answered.
+//    leaves the boot loader. Anything else in the boot loader is not answered;
+//    the boot loader never echoes.
 //  - Modem mode: lines are the modem's until "ATD" connects (a line without
 //    "AT" is ignored, as a modem does); then the panel answers; "+++" returns
 //    to the modem's command mode, "ATH" or "ATZ" end the call.
@@ -96,7 +97,7 @@ class VirtualPanel {
   // `match`, e.g. "+v", "+read", "CABLE CONNECT", "ATD", "+W0008" (one boot
   // block), "GPSACCESS_ON"; binary receiver packets match as "PSGG83" or
   // "PSGG43". It lets `skip` matching lines pass first, then fires `count`
-  // times (count < 0: for ever). Faults are tried in the order added.
+  // times (count < 0: for ever; 0: never). Faults are tried in the order added.
   struct Fault {
     std::string match;
     FaultKind kind = FaultKind::kNoReply;
