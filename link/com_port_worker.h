@@ -35,7 +35,7 @@ class TComPortWorker {
   void Reopen();
 
   // The text that has arrived: bytes 0 and 255 dropped, every "NOK" cut out
-  // (the text before it and at most 255 characters after it are kept).
+  // (also one that a cut brings together; the text around it is kept whole).
   // Raises EDeviceError code 1 on a closed port.
   void ReadAvailable(std::string& s);
   // Waits up to timeoutMs for `expected` (Latin letters compared without
