@@ -33,7 +33,8 @@ class TModemWorker {
                    int timeoutMs, bool logIt);
   // SendAndWait with logging, reply dropped.
   bool SendExpect(const std::string& cmd, const std::string& expected, int tries, int timeoutMs);
-  // One try's wait: polls every 50 ms (earlier when bytes arrive).
+  // One try's wait: polls every 50 ms (earlier when bytes arrive). A "NOK"
+  // whose letters come in two polls is cut out like one read in a single poll.
   bool WaitReply(std::string& reply, int timeoutMs, const std::string& expected);
   // Reads and drops pending input; raises on a fatal word in it.
   void Drain();
