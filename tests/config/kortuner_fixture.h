@@ -27,6 +27,7 @@
 #include "config/form_main.h"
 #include "config/main_thread.h"
 #include "config/out_appliers.h"
+#include "config/page_controls.h"
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"
 #include "platform/program_folder.h"

@@ -1,0 +1,393 @@
+// Kortuner end to end over the service cable: the main window, its dialogs,
+// the command loop and the virtual panel on a pseudo-terminal.
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "kortuner_fixture.h"
+#include "link/shared_texts.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The lines of `all` from the first one equal to `first` on.
+std::vector<std::string> From(const std::vector<std::string>& all, const std::string& first) {
+  auto it = std::find(all.begin(), all.end(), first);
+  return std::vector<std::string>(it, all.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- connect
+
+struct IdentCase {
+  const char* version;
+  const char* typepan;
+  std::vector<std::string> lines;  // what the connect sends, in order
+  const char* panel3;
+  const char* panel5;
+};
+
+class CableIdentification : public KortunerTest, public ::testing::WithParamInterface<IdentCase> {};
+
+TEST_P(CableIdentification, ShowsThePanelInTheStatusBar) {
+  const IdentCase& c = GetParam();
+  panel_->SetVersion(c.version);
+  panel_->SetTypePan(c.typepan);
+  panel_->SetValue("flagren", "1801");
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  Pump(150);
+  EXPECT_EQ(Lines(), c.lines);
+  EXPECT_EQ(Panel(0), panel_->DevicePath());
+  EXPECT_EQ(Panel(1), "");
+  EXPECT_EQ(Panel(2), c.version);
+  EXPECT_EQ(Panel(3), c.panel3);
+  EXPECT_EQ(Panel(5), c.panel5);
+  EXPECT_FALSE(window_->mnuConnect->isEnabled());
+  EXPECT_TRUE(window_->mnuDisconnect->isEnabled());
+
+  const size_t before = LineCount();
+  window_->tbtnDisconnect->trigger();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Lines(before), std::vector<std::string>{"CABLE DISCONNECT"});
+  EXPECT_EQ(Panel(2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, CableIdentification,
+    ::testing::Values(
+        IdentCase{"REV 07.502.146", "3A",
+                  {"+v", "CABLE CONNECT", "+v", "+imei", "+flagren", "+typepan", "+rtvfunc"},
+                  "Корвант 2-5 PIC18F67K22AT45DB161D", "IMEI:356938035643809"},
+        IdentCase{"REV 07.502.120", "E2", {"+v", "CABLE CONNECT", "+v", "+typepan", "+rtvfunc"},
+                  "Корвант 2-5 PIC18F67K22M45PE16", ""},
+        IdentCase{"REV 07.502.130", "38", {"+v", "CABLE CONNECT", "+v", "+typepan"}, "Корвант 2-4 AT45DB161D",
+                  ""},
+        IdentCase{"REV 07.502.200", "3D", {"+v", "CABLE CONNECT", "+v", "+imei", "+flagren", "+typepan"},
+                  "AT45DB161D", "IMEI:356938035643809"},
+        IdentCase{"REV 07.502.115", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""},
+        IdentCase{"REV 07.500.046", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""}));
+
+TEST_F(KortunerTest, GatesTheCommonPageByFamilyAndVersion) {
+  struct Case {
+    const char* version;
+    bool pi, smoothing, modemOff, glonass, supply;
+  };
+  const Case cases[] = {
+      {"REV 07.500.046", false, false, false, false, true},  // family 0
+      {"REV 07.500.118", true, false, false, false, true},   // family 118
+      {"REV 07.502.021", true, true, false, false, true},    // family 502, before 502.22
+      {"REV 07.502.031", true, true, true, true, true},      // GLONASS module only here
+      {"REV 07.502.032", true, true, true, false, true},
+      {"REV 07.502.501", true, true, true, false, false},    // new line: no supply voltage
+  };
+  CreateWindow();
+  panel_->Start();
+  panelStarted_ = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    panel_->SetVersion(c.version);
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    TformCommon* p = window_->formCommon;
+    EXPECT_EQ(!p->etPI->isHidden(), c.pi);
+    EXPECT_EQ(!p->lbPI->isHidden(), c.pi);
+    EXPECT_EQ(!p->csgl->isHidden(), c.smoothing);
+    EXPECT_EQ(!p->cbmodff->isHidden(), c.modemOff);
+    EXPECT_EQ(!p->meSafemodon->isHidden(), c.modemOff);
+    EXPECT_EQ(!p->RzGroupBox4->isHidden(), c.glonass);
+    EXPECT_EQ(!p->RzGroupBox3->isHidden(), c.supply);
+    window_->tbtnDisconnect->trigger();
+    ASSERT_TRUE(Idle());
+  }
+}
+
+TEST_F(KortunerTest, WaitsForTheReadinessTextBeforeTheCableSession) {
+  CreateWindow();
+  // The panel says it is ready 400 ms after the first version read.
+  std::thread ready([this] {
+    if (panel_->WaitForLine("+v", std::chrono::seconds(5))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      panel_->SendReadinessText();
+    }
+  });
+  Connect({.waitReady = true});
+  ready.join();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  const auto got = panel_->Received();
+  auto cable = std::find_if(got.begin(), got.end(), [](const auto& l) { return l.text == "CABLE CONNECT"; });
+  ASSERT_NE(cable, got.end());
+  EXPECT_GE(cable->ms, 400);  // not before the panel said it was ready
+  EXPECT_LT(cable->ms, 2500);  // and not only at the end of the wait
+}
+
+TEST_F(KortunerTest, WithoutTheReadinessTextTheSessionStartsAtTheEndOfTheWait) {
+  CreateWindow();
+  window_->FControllerTimings.ReadyWaitMs = 600;
+  Connect({.waitReady = true});
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  const auto got = panel_->Received();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[1].text, "CABLE CONNECT");
+  EXPECT_GE(got[1].ms - got[0].ms, 550);
+}
+
+TEST_F(KortunerTest, CancelDuringTheConnectLeavesTheWindowIdle) {
+  CreateWindow();
+  window_->FControllerTimings.ReadyWaitMs = 20000;
+  const auto start = std::chrono::steady_clock::now();
+  Connect({.waitReady = true}, 300);
+  EXPECT_TRUE(Idle());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(CountLines("CABLE CONNECT"), 0);
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");  // the cable session is closed anyway
+}
+
+TEST_F(KortunerTest, AFailedConnectKeepsTheProgressDialogUntilCancel) {
+  panel_->AddFault(VirtualPanel::Fault::NoReply("CABLE CONNECT", -1));
+  CreateWindow();
+  settingMs_ = 150;
+  Connect({}, 1200);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(CountLines("CABLE CONNECT"), 3);
+  EXPECT_EQ(window_->dlgSplash->Panel2->text().toStdString(), SharedTexts().strstr23);
+}
+
+TEST_F(KortunerTest, NoVersionReplyIsAConnectionError) {
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+v", -1));
+  CreateWindow();
+  settingMs_ = 150;
+  Connect({}, 1200);
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr18));
+  EXPECT_EQ(window_->dlgSplash->Panel2->text().toStdString(), SharedTexts().strstr27);
+}
+
+// A version the program does not work with must not leave the window with
+// Connect disabled and no session.
+TEST_F(KortunerTest, AnIncompatibleShellEndsTheConnectionAndTheWindowCanConnectAgain) {
+  for (const char* version : {"REV 06.502.146", "REV 07.503.010", "REV 07.499.146"}) {
+    SCOPED_TRACE(version);
+    panel_ = std::make_unique<VirtualPanel>();
+    panelStarted_ = false;
+    panel_->SetVersion(version);
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+    Pump(200);
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(Contains(MemoText(), "Несовместимая оболочка"));
+    EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+    window_.reset();
+  }
+}
+
+// ---------------------------------------------------------------- Common page
+
+class CommonPageTest : public KortunerTest {
+ protected:
+  void ConnectPanel(const char* version = "REV 07.502.146") {
+    panel_->SetVersion(version);
+    panel_->SetValue("object", "123");
+    panel_->SetValue("latit", "00E6");
+    panel_->SetValue("longit", "012C");
+    panel_->SetValue("timefix", "0A");
+    panel_->SetValue("turn", "00");
+    panel_->SetValue("qsafe", "FF");
+    panel_->SetValue("safemodoff", "00");
+    panel_->SetValue("timegps", "3C");
+    panel_->SetValue("safemodon", "0A");
+    panel_->SetValue("usupp", "00");
+    panel_->SetValue("doublgps", "55");
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    Pump(100);
+  }
+  TformCommon* Page() { return window_->formCommon; }
+};
+
+TEST_F(CommonPageTest, ReadSendsEachWordAndColoursTheLabels) {
+  panel_->AddFault(VirtualPanel::Fault::BadValue("+qsafe", "ZZ"));
+  ConnectPanel();
+  const size_t before = LineCount();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  EXPECT_EQ(Lines(before), (std::vector<std::string>{"+object", "+latit", "+longit", "+timefix", "+turn", "+qsafe",
+                                                     "+safemodoff", "+timegps", "+safemodon", "+usupp",
+                                                     "+doublgps"}));
+  TformCommon* p = Page();
+  EXPECT_EQ(p->etObjNum->text(), "123");
+  EXPECT_EQ(p->etLat->text(), "230");
+  EXPECT_EQ(p->etLon->text(), "300");
+  EXPECT_EQ(p->etPI->text(), "10");
+  EXPECT_TRUE(p->csgl->isChecked());
+  EXPECT_FALSE(p->cb->isChecked());  // the failed read leaves it cleared
+  EXPECT_TRUE(p->cbmodff->isChecked());
+  EXPECT_EQ(p->etGPST->text(), "60");
+  EXPECT_EQ(p->meSafemodon->text(), "010");
+  EXPECT_FALSE(p->rb12->isChecked());
+  EXPECT_TRUE(p->rb24->isChecked());
+  for (QLabel* l : {p->lbetObjNum, p->lbetLat, p->lbetLon, p->lbPI, p->lsgl, p->lbmodff, p->lbGPST, p->lbSafemodon,
+                    p->lb12, p->lb24})
+    EXPECT_EQ(LabelColor(l), QColor(Qt::blue)) << l->objectName().toStdString();
+  EXPECT_EQ(LabelColor(p->lbcb), QColor(Qt::red));
+  EXPECT_TRUE(window_->tbtnRead->isEnabled());  // unlocked again
+}
+
+TEST_F(CommonPageTest, AnOlderFamilyReadsFewerWords) {
+  ConnectPanel("REV 07.500.103");
+  const size_t before = LineCount();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  EXPECT_EQ(Lines(before),
+            (std::vector<std::string>{"+object", "+latit", "+longit", "+qsafe", "+timegps", "+usupp"}));
+}
+
+TEST_F(CommonPageTest, GlonassModuleIsReadOnlyFor502_31) {
+  panel_->SetValue("glonena", "00");
+  ConnectPanel("REV 07.502.031");
+  const size_t before = LineCount();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  EXPECT_EQ(CountLines("+glonena", before), 1);
+  EXPECT_TRUE(Page()->rbGlo2->isChecked());
+  EXPECT_EQ(LabelColor(Page()->lbGlo1), QColor(Qt::blue));
+}
+
+TEST_F(CommonPageTest, WriteSendsThePageValues) {
+  ConnectPanel();
+  TformCommon* p = Page();
+  p->etObjNum->setText("50");
+  p->etLat->setText("230");
+  p->etLon->setText("300");
+  p->etPI->setText("5");
+  p->csgl->setChecked(true);
+  p->cb->setChecked(false);
+  p->cbmodff->setChecked(true);
+  p->etGPST->setText("200");
+  p->meSafemodon->setText("120");
+  p->rb12->setChecked(true);
+  const size_t writesBefore = panel_->Writes().size();
+  window_->tbtnWrite->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  auto writes = panel_->Writes();
+  writes.erase(writes.begin(), writes.begin() + static_cast<long>(writesBefore));
+  EXPECT_EQ(writes, (std::vector<std::string>{"object0050", "latit00E6", "longit012C", "timefix05", "turn00",
+                                              "qsafeFF", "safemodoff00", "timegpsC8", "safemodon78", "usuppFF"}));
+  for (QLabel* l : {p->lbetObjNum, p->lbetLat, p->lbetLon, p->lbPI, p->lsgl, p->lbcb, p->lbmodff, p->lbGPST,
+                    p->lbSafemodon, p->lb12, p->lb24})
+    EXPECT_EQ(LabelColor(l), QColor(Qt::blue)) << l->objectName().toStdString();
+}
+
+TEST_F(CommonPageTest, AnEmptyFieldStopsTheWriteThere) {
+  ConnectPanel();
+  Page()->etLat->setText("");
+  const size_t writesBefore = panel_->Writes().size();
+  window_->tbtnWrite->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  auto writes = panel_->Writes();
+  writes.erase(writes.begin(), writes.begin() + static_cast<long>(writesBefore));
+  EXPECT_EQ(writes, std::vector<std::string>{"object0050"});
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+}
+
+TEST_F(CommonPageTest, AFatalModemWordMidReadEndsTheSession) {
+  panel_->AddFault(VirtualPanel::Fault::FatalWord("+longit", "NO CARRIER"));
+  ConnectPanel();
+  const size_t before = LineCount();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  EXPECT_EQ(Lines(before), (std::vector<std::string>{"+object", "+latit", "+longit", "CABLE DISCONNECT"}));
+  Pump(100);
+  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr14));
+  EXPECT_EQ(Panel(2), "");
+}
+
+TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
+  ConnectPanel();
+  const size_t before = LineCount();
+  window_->tbtnReadAll->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
+  EXPECT_EQ(Lines(before).front(), "+object");
+  EXPECT_EQ(window_->FCurrentPage, Page());
+  EXPECT_TRUE(Page()->isVisible());
+  EXPECT_EQ(window_->FController->CurrentPage(), Page());
+  EXPECT_TRUE(window_->tbtnRead->isEnabled());
+  EXPECT_TRUE(window_->tv1->isEnabled());
+}
+
+TEST_F(CommonPageTest, WriteAllWritesTheCommonPageAndSaysSo) {
+  ConnectPanel();
+  const size_t writesBefore = panel_->Writes().size();
+  window_->tbtnWriteAll->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_.back(), SharedTexts().strstr43);
+  EXPECT_GT(panel_->Writes().size(), writesBefore);
+  EXPECT_EQ(window_->FCurrentPage, Page());
+}
+
+// ---------------------------------------------------------------- keep-alive
+
+TEST_F(KortunerTest, IdleSessionSendsOnlyTheKeepAlive) {
+  CreateWindow();
+  window_->FControllerTimings.KeepAliveMs = 400;
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  const size_t before = LineCount();
+  Pump(2100);
+  const auto lines = Lines(before);
+  EXPECT_GE(lines.size(), 4u);
+  EXPECT_LE(lines.size(), 6u);
+  for (const std::string& l : lines) EXPECT_EQ(l, "+v");
+  // And the spacing between them is the period, not less.
+  const auto got = panel_->Received();
+  for (size_t i = before + 1; i < got.size(); ++i) EXPECT_GE(got[i].ms - got[i - 1].ms, 380);
+}
+
+TEST_F(KortunerTest, AFailedKeepAliveTearsTheSessionDown) {
+  CreateWindow();
+  settingMs_ = 150;
+  window_->FControllerTimings.KeepAliveMs = 300;
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+v", -1));
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }, 5000));
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+  EXPECT_EQ(Panel(0), "");
+}
+
+// ---------------------------------------------------------------- exchanges from the window
+
+TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  EXPECT_TRUE(window_->FController->SendTerminalLine("+object"));
+  std::string reply;
+  EXPECT_TRUE(window_->FController->SendMasterKey("0000", "4711", reply));
+  EXPECT_EQ(panel_->MasterKey(), "4711");
+  Pump(200);
+  const std::string memo = MemoText();
+  EXPECT_TRUE(Contains(memo, "+object"));
+  EXPECT_TRUE(Contains(memo, "+masterkey"));
+  EXPECT_FALSE(Contains(memo, "4711"));  // the keys never reach the log in clear
+  EXPECT_FALSE(Contains(memo, "00004711"));
+  EXPECT_TRUE(Connected());
+}
+
+TEST_F(KortunerTest, ClosingWhileConnectedDisconnectsFirst) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->close();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+}
