@@ -20,6 +20,7 @@ constexpr std::string_view kRecordColumns =
     "CAR_POWER, D1, D2, D3, D4, D5, D6, power) values ";
 constexpr std::string_view kRecordValues = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 constexpr int kRecordFields = 17;
+constexpr unsigned kDefaultPort = 3306;
 // Rows sent by one statement when a transaction holds many of them.
 constexpr size_t kMaxRowsPerStatement = 500;
 // Prepared statements of other row counts kept at once (pages are mostly full).
@@ -335,6 +336,12 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   impl_->cp1251 = SameTextIgnoringCase(opt.Charset, "cp1251");
   if (!opt.Charset.empty()) mysql_options(impl_->mysql, MYSQL_SET_CHARSET_NAME, opt.Charset.c_str());
   unsigned port = opt.Port > 0 && opt.Port <= 65535 ? static_cast<unsigned>(opt.Port) : 0;
+  // "localhost" would mean the server's default local socket, where no port
+  // applies; a port other than the default one is reached over TCP instead.
+  if (port != 0 && port != kDefaultPort && SameTextIgnoringCase(opt.Host, "localhost")) {
+    unsigned int tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(impl_->mysql, MYSQL_OPT_PROTOCOL, &tcp);
+  }
   if (!mysql_real_connect(impl_->mysql, opt.Host.c_str(), opt.User.c_str(), opt.Password.c_str(),
                           opt.BaseName.c_str(), port, nullptr, 0)) {
     last_error_ = mysql_error(impl_->mysql);
@@ -491,6 +498,10 @@ bool TMyDB::BeginTransaction() {
 
 bool TMyDB::CommitTransaction() {
   if (!in_transaction_) return false;
+  if (!impl_->transaction_started && impl_->rows.empty() && !impl_->local_rid_pending) {
+    in_transaction_ = false;  // nothing was sent, nothing to commit
+    return true;
+  }
   bool ok = impl_->StartIfNeeded(true, last_error_) && impl_->FlushRows(last_error_);
   if (ok && impl_->local_rid_pending) {
     Values v;

@@ -42,7 +42,8 @@ class EMyDBError : public std::runtime_error {
 
 class TMyDB {
  public:
-  // Connects at once; a failed connection only leaves Connected() false.
+  // Connects at once; a failed connection only leaves Connected() false. The
+  // port is used (for "localhost" too, when it is not the default 3306).
   explicit TMyDB(const TMSOpt& opt);
   ~TMyDB();
   TMyDB(const TMyDB&) = delete;

@@ -44,6 +44,11 @@ TEST(DbConnect, SettingsAreHonouredAndPasswordStaysOutOfErrors) {
   wrongPort.Port = opt.Port == 1 ? 2 : 1;
   EXPECT_FALSE(TMyDB(wrongPort).Connected());
 
+  // So is it with "localhost", which would otherwise mean the default local socket.
+  TMSOpt local = opt;
+  local.Host = "localhost";
+  EXPECT_TRUE(TMyDB(local).Connected());
+
   // A reconnect takes the new settings.
   refused.ReconnectDatabase(opt);
   EXPECT_TRUE(refused.Connected());
