@@ -4,10 +4,18 @@
 // Pure functions; shared by the device session and the file loader.
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Highest record number of the ring (65,504 records).
 constexpr int kMaxRecordIndex = 65503;
 inline int MaxRecordIndex() { return kMaxRecordIndex; }
+
+// One record line: record number as 4 hex digits, ">" and the record text.
+struct TRecordLine {
+  std::string Name;
+  std::string Value;
+};
+using TRecordList = std::vector<TRecordLine>;
 
 // Length of a record text, checksum included.
 constexpr std::size_t kRecordTextLength = 54;

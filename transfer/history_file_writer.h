@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/history_pager.h"
+#include "transfer/history_decode.h"
 
 // Creates (or empties) the file and writes each line. False when it cannot be
 // written in full.

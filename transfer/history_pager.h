@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-// One record line: record number as 4 hex digits, and the record text.
-struct TRecordLine {
-  std::string Name;
-  std::string Value;
-};
-using TRecordList = std::vector<TRecordLine>;
+#include "transfer/history_decode.h"
 
 class THistoryPager {
  public:

@@ -50,8 +50,7 @@ bool TKorvantPort::OpenPort(const std::string& name, int baud, int byteSize, int
   Log("Открыли порт");
   auto fail = [this](const std::string& text) {
     portError_ = text;
-    close(fd_);
-    fd_ = -1;
+    ClosePort();
     return false;
   };
   if (!SetupPort(baud, byteSize, stopBits, parity)) return fail(portError_);

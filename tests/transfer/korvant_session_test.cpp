@@ -394,6 +394,25 @@ TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
   EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
 }
 
+TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
+  std::vector<std::string> messages;
+  TNewInDcb dcb;
+  dcb.PortName = panel_.DevicePath();
+  dcb.BaudRate = 12345;  // no such line speed
+  {
+    TKorvantThread session(dcb, TMSOpt(), TestTimings());
+    session.Events.OnMessage = [&messages](const std::string& t) { messages.push_back(t); };
+    session.Start();
+    session.WaitFor();
+  }
+  EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+            (std::vector<std::string>{"Закрыли порт и остановили поток",
+                                      "Не удалось изменить структуру DCB",
+                                      "Не удалось открыть com-порт!"}));
+  Run(TMSOpt(), TKorvantThread::kIdle);
+  EXPECT_EQ(report_->connected, (std::vector<bool>{true, false})) << report_->All();
+}
+
 TEST(SessionPort, PortThatDoesNotExist) {
   Report r;
   TNewInDcb dcb;
