@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -75,11 +76,26 @@ struct Value {
 
 class Values {
  public:
-  Values& Int(int v) { Add().kind = Value::kInt, items_.back().i = v; return *this; }
-  Values& Double(double v) { Add().kind = Value::kDouble, items_.back().d = v; return *this; }
-  Values& Date(TDateTime v) { Add().kind = Value::kDate, items_.back().t = ToMysqlTime(v); return *this; }
-  Values& Text(std::string v) { Add().kind = Value::kText, items_.back().s = std::move(v); return *this; }
-  Values& Null() { Add().kind = Value::kNull; return *this; }
+  Values& Int(int v) {
+    Add(Value::kInt).i = v;
+    return *this;
+  }
+  Values& Double(double v) {
+    Add(Value::kDouble).d = v;
+    return *this;
+  }
+  Values& Date(TDateTime v) {
+    Add(Value::kDate).t = ToMysqlTime(v);
+    return *this;
+  }
+  Values& Text(std::string v) {
+    Add(Value::kText).s = std::move(v);
+    return *this;
+  }
+  Values& Null() {
+    Add(Value::kNull);
+    return *this;
+  }
   void Reserve(size_t n) { items_.reserve(n); }
   size_t Size() const { return items_.size(); }
 
@@ -121,7 +137,11 @@ class Values {
   }
 
  private:
-  Value& Add() { return items_.emplace_back(); }
+  Value& Add(Value::Kind kind) {
+    Value& v = items_.emplace_back();
+    v.kind = kind;
+    return v;
+  }
   std::vector<Value> items_;
 };
 
@@ -236,7 +256,11 @@ struct TMyDB::Impl {
       if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
         if (found) *found = true;
         for (ResultColumn& c : *columns)
-          if (c.is_null) c.i = 0, c.d = 0, c.t = MYSQL_TIME{};
+          if (c.is_null) {  // NULL reads as 0
+            c.i = 0;
+            c.d = 0;
+            c.t = MYSQL_TIME{};
+          }
       } else if (rc == 1) {
         error = mysql_stmt_error(stmt);
         mysql_stmt_free_result(stmt);
@@ -421,8 +445,10 @@ void TMyDB::FillObjectPosition(int obj, int rid, int wrapped) {
     v.Int(obj);
     std::vector<ResultColumn> cols{{ResultColumn::kDouble}, {ResultColumn::kDouble}};
     bool found = false;
-    if (impl_->Run("select LAT, LON from obj where id=?", v, error, &cols, &found) && found)
-      lat0 = cols[0].d, lon0 = cols[1].d;
+    if (impl_->Run("select LAT, LON from obj where id=?", v, error, &cols, &found) && found) {
+      lat0 = cols[0].d;
+      lon0 = cols[1].d;
+    }
   }
   if (lat0 != 0 || lon0 != 0) return;
 
