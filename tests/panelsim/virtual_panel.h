@@ -11,12 +11,14 @@
 //  - "+word" reads a stored value: "word>value" then "OK" (layout switchable,
 //    see ReplyLayout); "+word<argument>" stores the argument and answers "OK".
 //    Indexed words ("ing3", "alphon1", "keyread2") are stored under the word
-//    with its index; "+keysafe<i><code>" stores key slot i, read back by
+//    with its index ("alphon" has no index below family 103);
+//    "+keysafe<i><code>" stores key slot i, read back by
 //    "+keyread<i>". Unknown words, writes to read-only words and indexes out of
 //    range get "ERROR".
 //  - "+v" the version text; "+point" the write pointer as four hex digits;
 //    "+read<first><last>" one "iiii>record" line per record, wrapping past the
-//    ring's end when first > last; "+erase" empties the ring; "+MFLAG" answers
+//    ring's end when first > last; "+erase" empties the ring and sets the
+//    pointer to 0; "+MFLAG" answers
 //    with "OKOK"; "+mflag" clears the event flags; "+masterkey<cur><new>"
 //    changes the master key when <cur> matches ("NOK" otherwise); "+PGPS" the
 //    RMC sentence; "+rtvregim<code>" the value stored under "rtvregim<code>".
@@ -27,7 +29,8 @@
 //  - "+BL" enters the boot loader; there "+v" answers the boot-loader version,
 //    "+BE" erases, "+W<block>:<data>:<xor>" stores a block and answers
 //    "<block>" then "OK", "+EE<a1><a2><a3><a4>" checks the four XOR sums and
-//    leaves the boot loader. Anything else in the boot loader is not answered;
+//    leaves the boot loader; a block with a wrong XOR byte and wrong sums get
+//    "ERROR". Anything else in the boot loader is not answered;
 //    the boot loader never echoes.
 //  - Modem mode: lines are the modem's until "ATD" connects (a line without
 //    "AT" is ignored, as a modem does); then the panel answers; "+++" returns
