@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -74,7 +75,9 @@ class Session : public ::testing::Test {
 
   // Runs one session to its end: connect, one transfer (command 0 = none), end.
   // stopAt > 0 stops the session once that many records were read.
-  void Run(const TMSOpt& opt, uint8_t command, const std::string& file = "", int stopAt = 0) {
+  // `during` runs on the test thread once the command was given.
+  void Run(const TMSOpt& opt, uint8_t command, const std::string& file = "", int stopAt = 0,
+           const std::function<void(TKorvantThread&)>& during = {}) {
     report_ = std::make_unique<Report>();
     Report& r = *report_;
     TNewInDcb dcb;
@@ -108,6 +111,7 @@ class Session : public ::testing::Test {
       session.SetToDB(command == TKorvantThread::kToDatabase);
       session.SetFileName(file);
       session.SetCommand(command);
+      if (during) during(session);
     } else {
       session.Terminate();
     }
@@ -292,6 +296,25 @@ TEST_F(Session, StopMidTransferThenTransferAgain) {
   EXPECT_EQ(ObjField(db, "Local_RID"), "199");
   EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "200");
   EXPECT_EQ(db.Scalar("select count(*) from records"), "250");
+}
+
+TEST_F(Session, DisconnectWhileWaitingForAPage) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(30);
+  VirtualPanel::Fault slow = VirtualPanel::Fault::Delay("+read000A", 1500);
+  panel_.AddFault(slow);
+  Run(db.Options(), TKorvantThread::kToDatabase, "", 0, [this](TKorvantThread& s) {
+    ASSERT_TRUE(panel_.WaitForLine("+read000A", 5s));
+    s.Terminate();
+  });
+  int stopped = 0;
+  for (const auto& m : report_->messages) stopped += m == "Поток работы с портом был остановлен";
+  EXPECT_EQ(stopped, 2) << report_->All();
+  EXPECT_TRUE(panel_.WaitForLine("CABLE DISCONNECT", 8s));  // once the slow reply is out
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "10");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "9");
 }
 
 TEST_F(Session, MissingRecordsAreAskedAgain) {
