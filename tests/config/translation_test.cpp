@@ -1,0 +1,260 @@
+// Language switching: every translated identifier of every form of this folder's
+// dialogs changes with the language and comes back; the dispatcher's signals; the
+// language file (our own format) and the one shipped beside the program.
+#include <filesystem>
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "config/dlg_connect.h"
+#include "config/dlg_splash.h"
+#include "config/f_param.h"
+#include "config/form_about.h"
+#include "config/mkey_change.h"
+#include "config/terminal_form.h"
+#include "config/translation.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+#include "platform/language.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the integer argument of every emission of a signal.
+struct TSpy {
+  std::vector<int> values;
+  QMetaObject::Connection link;
+  template <class Obj, class Sig>
+  TSpy(Obj* o, Sig sig) {
+    link = QObject::connect(o, sig, [this](auto... args) { values.push_back(Arg(args...)); });
+  }
+  ~TSpy() { QObject::disconnect(link); }
+  static int Arg() { return 0; }
+  static int Arg(int v) { return v; }
+  int count() const { return static_cast<int>(values.size()); }
+};
+
+// What a table identifier shows on the form right now.
+QString Shown(TFormTranslator& t, const QString& Id, bool* Found) {
+  QWidget* form = t.Form();
+  const qsizetype dot = Id.lastIndexOf('.');
+  const QString control = Id.left(dot), prop = Id.mid(dot + 1);
+  QObject* o = control == form->objectName() ? form : form->findChild<QObject*>(control);
+  *Found = o != nullptr;
+  if (!o) return {};
+  if (prop == "Hint") return qobject_cast<QWidget*>(o) ? static_cast<QWidget*>(o)->toolTip()
+                                                       : static_cast<QAction*>(o)->toolTip();
+  if (prop == "Items") {
+    QStringList items;
+    auto* c = qobject_cast<QComboBox*>(o);
+    for (int i = 0; c && i < c->count(); ++i) items << c->itemText(i);
+    return items.join('\n');
+  }
+  if (prop == "Columns") {
+    QStringList cols;
+    if (auto* tw = qobject_cast<QTreeWidget*>(o))
+      for (int i = 0; i < tw->columnCount(); ++i) cols << tw->headerItem()->text(i);
+    return cols.join('\n');
+  }
+  if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return w->windowTitle();
+  if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+  if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+  if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+  return {};
+}
+
+class Translation : public ::testing::Test {
+ protected:
+  void SetUp() override { TLangDispatcher::Instance().SetActiveLanguage(1); }
+  void TearDown() override { TLangDispatcher::Instance().SetActiveLanguage(1); }
+};
+
+// Every identifier of a control property shows the active language's text.
+void ExpectShowsLanguage(TFormTranslator& t, int Lang, const char* Step) {
+  for (const auto& e : t.Table().Entries()) {
+    if (!e.Id.contains('.')) continue;
+    bool found = false;
+    const QString shown = Shown(t, e.Id, &found);
+    EXPECT_TRUE(found) << t.Form()->objectName().toStdString() << " " << e.Id.toStdString();
+    EXPECT_EQ(shown, e.Text[Lang]) << Step << ": " << t.Form()->objectName().toStdString() << " "
+                                   << e.Id.toStdString();
+  }
+}
+
+TEST_F(Translation, EveryFormSwitchesToEnglishAndBack) {
+  TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
+  TdlgSplash splash;
+  TfParam param;
+  TFormAbout about;
+  TFormTranslator* translators[] = {connect.siLang1, splash.siLang1, param.siLang1, about.siLang1};
+  int differing = 0;
+  for (TFormTranslator* t : translators) {
+    for (const auto& e : t->Table().Entries()) differing += e.Text[0] != e.Text[1];
+    ExpectShowsLanguage(*t, 0, "start");
+  }
+  EXPECT_GT(differing, 10);
+
+  TSpy changed(&TLangDispatcher::Instance(), &TLangDispatcher::LanguageChanged);
+  TSpy connectChanged(connect.siLang1, &TFormTranslator::ChangeLanguage);
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 2);
+  EXPECT_EQ(ActiveLanguage(), TLanguage::English);
+  for (TFormTranslator* t : translators) ExpectShowsLanguage(*t, 1, "English");
+  EXPECT_EQ(connect.windowTitle(), "Connect to Korvant2");
+  EXPECT_EQ(param.cbLanguage->itemText(0), "Russian");
+
+  TLangDispatcher::Instance().SetActiveLanguage(1);
+  for (TFormTranslator* t : translators) ExpectShowsLanguage(*t, 0, "back");
+  EXPECT_EQ(connect.rb2->text(), "GSM - модем");
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed.values[0], 2);
+  EXPECT_EQ(changed.values[1], 1);
+  EXPECT_EQ(connectChanged.count(), 2);
+}
+
+TEST_F(Translation, SameLanguageOrUnknownNumberChangesNothing) {
+  TSpy changed(&TLangDispatcher::Instance(), &TLangDispatcher::LanguageChanged);
+  TLangDispatcher::Instance().SetActiveLanguage(1);
+  TLangDispatcher::Instance().SetActiveLanguage(0);
+  TLangDispatcher::Instance().SetActiveLanguage(3);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 1);
+}
+
+TEST_F(Translation, FormCreatedAfterASwitchStartsInTheActiveLanguage) {
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  TdlgSplash splash;
+  EXPECT_EQ(splash.windowTitle(), "Connection");
+  EXPECT_EQ(splash.CancelBtn->text(), "Cancel");
+}
+
+TEST_F(Translation, RussianOnlyDialogsStayRussian) {
+  TformMKeyChange mkey;
+  TTerminalForm terminal;
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(mkey.windowTitle(), "Изменение мастер ключа");
+  EXPECT_EQ(mkey.CancelBtn->text(), "Отмена");
+  EXPECT_EQ(terminal.windowTitle(), "Скрытый терминал (недокументированная фича)");
+  EXPECT_EQ(terminal.SendButton->text(), "Послать");
+}
+
+TEST_F(Translation, SameIdentifierOnTwoFormsKeepsItsOwnText) {
+  TdlgSplash splash;
+  TfParam param;
+  EXPECT_EQ(splash.siLang1->Str("Button1.Caption", 1), "Button1");
+  EXPECT_EQ(param.siLang1->Str("Button1.Caption", 1), "OK");
+  EXPECT_EQ(splash.siLang1->Str("CancelBtn.Caption"), "Отмена");
+  EXPECT_TRUE(splash.siLang1->Str("no such id").isEmpty());
+}
+
+TEST_F(Translation, ParametersDialogSwitchesAndReportsTheNumber) {
+  TfParam param;
+  TdlgSplash splash;
+  TSpy selected(&param, &TfParam::LanguageSelected);
+  param.cbLanguage->setCurrentIndex(1);
+  emit param.cbLanguage->activated(1);
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 2);
+  EXPECT_EQ(splash.Panel1->text(), "Connection status");
+  EXPECT_EQ(param.Label24->text(), "Select language:");
+  EXPECT_EQ(param.cbLanguage->currentIndex(), 1);  // the selection survives the new items
+  // Picking the language already active changes nothing and still reports it.
+  emit param.cbLanguage->activated(1);
+  ASSERT_EQ(selected.count(), 2);
+  EXPECT_EQ(selected.values[0], 2);
+  EXPECT_EQ(selected.values[1], 2);
+  param.cbLanguage->setCurrentIndex(0);
+  param.cbLanguageChange();
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 1);
+  EXPECT_EQ(selected.values.back(), 1);
+}
+
+class LanguageFile : public Translation {
+ protected:
+  void SetUp() override {
+    Translation::SetUp();
+    dir = fs::temp_directory_path() / ("kortuner_h7_sil_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // Every table as built in, to put back afterwards.
+    TdlgConnect c(nullptr, [] { return std::vector<TPortEntry>{}; });
+    TdlgSplash s;
+    TfParam p;
+    TFormAbout a;
+    TTranslationStore::Instance().SaveFile((dir / "builtin.sil").string());
+  }
+  void TearDown() override {
+    TLangDispatcher::Instance().LoadAllFromFile((dir / "builtin.sil").string());
+    fs::remove_all(dir);
+    Translation::TearDown();
+  }
+  fs::path dir;
+};
+
+TEST_F(LanguageFile, SavedTablesLoadBackUnchanged) {
+  TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
+  TFormAbout about;
+  const TTranslationTable before = connect.siLang1->Table();
+  TLangDispatcher::Instance().LoadAllFromFile((dir / "builtin.sil").string());
+  for (const auto& e : before.Entries())
+    for (int lang = 0; lang < 2; ++lang)
+      EXPECT_EQ(connect.siLang1->Str(e.Id, lang), e.Text[lang]) << e.Id.toStdString();
+  // Blanks at the ends and line breaks survive the file.
+  EXPECT_EQ(connect.CheckBox1->text(), "Ждать готовности устройства ");
+  EXPECT_TRUE(about.Label1->text().contains('\n'));
+  const std::string bytes = [&] {
+    std::ifstream in(dir / "builtin.sil", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_NE(bytes.find(Utf8ToCp1251("Label1.Caption=Com-порт:")), std::string::npos);
+}
+
+TEST_F(LanguageFile, FileTextsReplaceTheTablesOfOpenAndLaterForms) {
+  TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
+  {
+    std::ofstream out(dir / "edited.sil", std::ios::binary);
+    out << Utf8ToCp1251("; edited by a translator\r\n[DLGCONNECT:English]\r\nlabel1.caption=Serial port:\r\n"
+                        "[dlgSplash:Russian]\r\nCancelBtn.Caption=\"  Прервать  \"\r\n");
+  }
+  TLangDispatcher::Instance().LoadAllFromFile((dir / "edited.sil").string());
+  EXPECT_EQ(connect.Label1->text(), "Com-порт:");  // Russian unchanged
+  TdlgSplash splash;
+  EXPECT_EQ(splash.CancelBtn->text(), "  Прервать  ");
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(connect.Label1->text(), "Serial port:");
+  EXPECT_EQ(connect.Label3->text(), "Connection type and parameters:");
+}
+
+TEST_F(LanguageFile, MissingFileThrowsAndChangesNothing) {
+  TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
+  EXPECT_THROW(TLangDispatcher::Instance().LoadAllFromFile((dir / "none.sil").string()),
+               std::runtime_error);
+  EXPECT_EQ(connect.Label1->text(), "Com-порт:");
+  EXPECT_EQ(TLangDispatcher::Instance().FileName(), "kortuner.sil");
+}
+
+TEST_F(LanguageFile, ShippedFileHoldsEveryFormOfThisFolder) {
+  const std::string shipped = KORTUNER_SIL_FILE;
+  ASSERT_TRUE(fs::exists(shipped)) << shipped;
+  TIniFile ini(shipped);
+  for (const char* form : {"dlgConnect", "dlgSplash", "fParam", "FormAbout"}) {
+    EXPECT_TRUE(ini.SectionExists(std::string(form) + ":Russian")) << form;
+    EXPECT_TRUE(ini.SectionExists(std::string(form) + ":English")) << form;
+  }
+  EXPECT_EQ(ini.ReadString("fParam:English", "Label24.Caption", ""), "Select language:");
+  TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
+  TLangDispatcher::Instance().LoadAllFromFile(shipped);
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(connect.rb1->text(), "Programming cable");
+}
+
+}  // namespace
