@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -189,6 +190,20 @@ TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
             (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
   EXPECT_EQ(ReadMRUList(TIniFile(KortransIniPath()), "server"),
             (std::vector<std::string>{"localhost"}));
+
+  // A port too large for a number: an error box; the texts before it were taken,
+  // the port and the lists were not.
+  OnModal<TformDB>([](TformDB* d) {
+    d->cbName->setEditText("b7");
+    d->etPort->setText("99999999999");
+    OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    d->accept();
+  });
+  w.mnuConnectDBClick();
+  EXPECT_EQ(w.Settings().BaseName, "b7");
+  EXPECT_EQ(w.Settings().Port, 0);
+  EXPECT_EQ(ReadMRUList(TIniFile(KortransIniPath()), "name"),
+            (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
 }
 
 TEST(KortransRecentList, AddToMRU) {
