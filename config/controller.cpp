@@ -93,6 +93,12 @@ void TController::PauseMs(int ms) {
   }
 }
 
+void TController::ShowPage(TformIncl* page) {
+  // Shown by the window itself, so that the page on screen is also the page
+  // that Read, Write and Default act on afterwards.
+  UiSync::Call([this, page] { FWindow->ShowPage(page); });
+}
+
 QWidget* TController::PageControl(const char* pageName, const char* controlName) {
   QWidget* found = nullptr;
   UiSync::Call([&] { found = FWindow->PageControl(pageName, controlName); });
@@ -370,7 +376,7 @@ void TController::ReadAllPages() {
       if (Cancelled()) break;
       FCurrentPage.store(it->page);
       if (it->info->skipOnNewLine && GetNewLineFlag()) continue;
-      FOutArray->AddControlText(it->page, "Show");
+      ShowPage(it->page);
       PauseMs(FTimings.ReadAllShowMs);
       ReadPage();
     }
@@ -378,7 +384,7 @@ void TController::ReadAllPages() {
     error = std::current_exception();
   }
   if (TformIncl* common = FWindow->FirstPage()) {
-    FOutArray->AddControlText(common, "Show");
+    ShowPage(common);
     FCurrentPage.store(common);
   }
   EnableUI();
@@ -394,7 +400,7 @@ void TController::WriteAllPages() {
       if (Cancelled()) break;
       if (!entry.info->write) continue;  // pages that are only read
       FCurrentPage.store(entry.page);
-      FOutArray->AddControlText(entry.page, "Show");
+      ShowPage(entry.page);
       if (entry.info->skipOnNewLine && GetNewLineFlag()) continue;
       WritePage();
     }

@@ -131,7 +131,8 @@ class TController {
   void StatusPanel(int index, const std::string& text);
   void SetUiLocked(bool locked);
   bool Cancelled() const { return FCancel.load(); }
-  void PauseMs(int ms);  // a pause that a cancel cuts short
+  void PauseMs(int ms);
+  void ShowPage(TformIncl* page);  // a pause that a cancel cuts short
   // A control of a page, looked up on the window's thread; nullptr when the
   // page or the control does not exist.
   QWidget* PageControl(const char* pageName, const char* controlName);

@@ -16,6 +16,7 @@
 #include "config/controller.h"
 #include "config/form_main.h"
 #include "config/page_controls.h"
+#include "config/translation.h"
 #include "link/dev_korvant.h"
 
 namespace CommonInput {
@@ -94,6 +95,43 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& hint, 
   r->setChecked(checked);
   return r;
 }
+
+TTranslationTable CommonTable() {
+  TTranslationTable t("formCommon");
+  t.Caption("formCommon", "Общие", "Common");
+  t.Caption("lbetObjNum", "Номер объекта", "Object number");
+  t.Caption("lbetLat",
+            "Смещение по широте (рекомендуется 230 соответствует приблизительно 50 метрам) Lat",
+            "Latitude shift (230 recommended, about 50 metres) Lat");
+  t.Caption("lbetLon",
+            "Смещение по долготе (рекомендуется 300 соответствует приблизительно 50 метрам) Lon",
+            "Longitude shift (300 recommended, about 50 metres) Lon");
+  t.Caption("lbPI", "Интервал записи точек \"По времени\" (мин.)", "Interval of \"By time\" points (min.)");
+  t.Caption("lsgl", "Сглаживание маршрута", "Route smoothing");
+  t.Caption("RzGroupBox2", "Энергосбережение", "Power saving");
+  t.Caption("lbcb", "Отключать GPS модуль в режиме \"Энергосбережения\"",
+            "Switch the GPS module off in power saving mode");
+  t.Caption("lbmodff", "Отключать GSM модем в режиме \"Энергосбережения\"",
+            "Switch the GSM modem off in power saving mode");
+  t.Caption("lbGPST", "Время отключения GPS модуля/GSM модема в режиме  энергосбережения (сек.)",
+            "Time the GPS module/GSM modem stay off in power saving mode (sec.)");
+  t.Caption("lbSafemodon",
+            "Период включения GSM модема после выключения зажигания (мин.) "
+            "(255 - не включать модем до включения зажигания)",
+            "Period of switching the GSM modem on after the ignition is off (min.) "
+            "(255 - not until the ignition is on)");
+  t.Caption("RzGroupBox3", "Напряжение питания", "Supply voltage");
+  t.Caption("lb12", "Напряжение питания 12В", "Supply voltage 12 V");
+  t.Caption("lb24", "Напряжение питания 24В", "Supply voltage 24 V");
+  t.Caption("RzGroupBox4", "Подключение внешнего модуля «Глонасс» (КМ-707Д)",
+            "External GLONASS module (КМ-707Д)");
+  t.Caption("lbGlo1", "Использовать данные NMEA от внутреннего приемника GPS",
+            "Use the NMEA data of the internal GPS receiver");
+  t.Caption("lbGlo2", "Использовать данные NMEA от внешнего приемника Глонасс/GPS(КМ-707Д) ",
+            "Use the NMEA data of the external GLONASS/GPS receiver (КМ-707Д)");
+  return t;
+}
+TTableRegistrar gCommonTable("formCommon", &CommonTable);
 
 }  // namespace
 
@@ -216,6 +254,9 @@ TformCommon::TformCommon(QWidget* owner) : TformIncl("formCommon", owner) {
   SetHelp(lbmodff, 9);
   SetHelp(cbmodff, 9);
   for (QWidget* w : std::initializer_list<QWidget*>{lb12, lb24, rb12, rb24}) SetHelp(w, 10);
+
+  siLang1 = new TFormTranslator(this, "formCommon", &CommonTable);
+  siLang1->Apply();
 }
 
 void TformCommon::ResetHighlight() { TformIncl::ResetHighlight(); }
@@ -241,6 +282,11 @@ void TformCommon::FormShow() {
     RzGroupBox3->setVisible(false);
     RzGroupBox4->setVisible(false);
   }
+}
+
+void TformCommon::showEvent(QShowEvent* event) {
+  TformIncl::showEvent(event);
+  FormShow();
 }
 
 void TformCommon::etPIChange() {

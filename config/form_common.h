@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TMaskEdit;
+class TFormTranslator;
 
 // The page's input rules, as text in and text out.
 namespace CommonInput {
@@ -43,7 +44,7 @@ class TformCommon : public TformIncl {
   TValues Values() const;
 
   // Hides the supply voltage and GLONASS module groups for a new-line panel.
-  void FormShow();
+  Q_INVOKABLE void FormShow();
 
   QLabel* lbetObjNum;
   QLineEdit* etObjNum;
@@ -74,9 +75,11 @@ class TformCommon : public TformIncl {
   QLabel* lbGlo1;
   QRadioButton* rbGlo2;
   QLabel* lbGlo2;
+  TFormTranslator* siLang1;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void etPIChange();

@@ -318,6 +318,7 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   EXPECT_EQ(Lines(before).front(), "+object");
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
+  EXPECT_TRUE(Page()->isEnabled());
   EXPECT_EQ(window_->FController->CurrentPage(), Page());
   EXPECT_TRUE(window_->tbtnRead->isEnabled());
   EXPECT_TRUE(window_->tv1->isEnabled());

@@ -1,0 +1,107 @@
+// Kortuner end to end over a GSM data call through the simulated modem.
+#include <algorithm>
+
+#include "kortuner_fixture.h"
+#include "link/shared_texts.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char* const kPhone = "89161234567";
+
+}  // namespace
+
+class ModemTest : public KortunerTest {
+ protected:
+  void SetUp() override {
+    KortunerTest::SetUp();
+    panel_->SetModemMode(true);
+    panel_->SetModemEcho(false);
+  }
+  TConnectChoice Modem(bool waitRegistration = true) {
+    TConnectChoice c;
+    c.modem = true;
+    c.phone = kPhone;
+    c.waitRegistration = waitRegistration;
+    return c;
+  }
+  // The lines starting with `prefix`.
+  int CountPrefix(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& l : Lines()) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(ModemTest, RegistersDialsIdentifiesAndHangsUp) {
+  panel_->SetRegistration(VirtualPanel::Registration::kRoaming, 2);
+  CreateWindow();
+  Connect(Modem());
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  Pump(150);
+  EXPECT_EQ(panel_->DialledNumber(), kPhone);
+  EXPECT_TRUE(panel_->CallConnected());
+  EXPECT_EQ(Panel(1), kPhone);
+  EXPECT_EQ(Panel(2), "REV 07.502.146");
+  const std::vector<std::string> expected = {
+      "ATZ", "AT", "AT", "AT", "AT+CREG?", "AT+CREG?", "AT+CREG?", "AT+CBST=7,0,1",
+      std::string("ATD") + kPhone, "+v", "+v", "+imei", "+flagren", "+typepan", "+rtvfunc"};
+  EXPECT_EQ(Lines(), expected);
+  EXPECT_EQ(CountLines("CABLE CONNECT"), 0);
+
+  const size_t before = LineCount();
+  window_->tbtnDisconnect->trigger();
+  EXPECT_TRUE(Idle());
+  const auto after = Lines(before);
+  EXPECT_NE(std::find(after.begin(), after.end(), "ATH"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "ATZ"), after.end());
+  EXPECT_EQ(std::find(after.begin(), after.end(), "CABLE DISCONNECT"), after.end());
+  EXPECT_FALSE(panel_->CallConnected());
+  EXPECT_EQ(Panel(1), "");
+}
+
+TEST_F(ModemTest, WithoutTheRegistrationWaitDialsAtOnce) {
+  panel_->SetRegistration(VirtualPanel::Registration::kNotRegistered);
+  CreateWindow();
+  Connect(Modem(false));
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  EXPECT_EQ(CountPrefix("AT+CREG"), 0);
+  EXPECT_EQ(panel_->DialledNumber(), kPhone);
+}
+
+TEST_F(ModemTest, CancelWhileWaitingForTheNetworkDialsNothing) {
+  panel_->SetRegistration(VirtualPanel::Registration::kNotRegistered);
+  CreateWindow();
+  Connect(Modem(), 400);
+  EXPECT_TRUE(Idle());
+  EXPECT_GE(CountPrefix("AT+CREG?"), 1);
+  EXPECT_EQ(CountPrefix("ATD"), 0);
+  // The modem is still put back in order: escape, hang up, reset (in command
+  // mode the escape and the hang-up arrive as one line).
+  const auto lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "+++ATH");
+  EXPECT_EQ(lines.back(), "ATZ");
+  EXPECT_FALSE(Contains(MemoText(), SharedTexts().strstr26));  // a cancel is no error
+}
+
+TEST_F(ModemTest, ABusyLineIsAConnectionError) {
+  panel_->SetDialResult("BUSY");
+  CreateWindow();
+  Connect(Modem(false), 800);
+  EXPECT_TRUE(Idle());
+  Pump(100);
+  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr13));
+  EXPECT_EQ(CountLines("+v"), 0);
+}
+
+TEST_F(ModemTest, ADroppedCallEndsTheSession) {
+  CreateWindow();
+  window_->FControllerTimings.KeepAliveMs = 300;
+  Connect(Modem(false));
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  panel_->DropCall();  // "NO CARRIER" on the line
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  EXPECT_EQ(Panel(1), "");
+}
