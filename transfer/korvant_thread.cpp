@@ -65,6 +65,16 @@ std::string After(std::string_view text, std::string_view key, std::size_t n) {
   return std::string(v.substr(0, v.find_first_of("\r\n")));
 }
 
+// The log shows the identification password as stars.
+std::string MaskSecret(std::string text, const std::string& key) {
+  if (key.empty()) return text;
+  for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + 1))
+    for (std::size_t i = p + key.size(), n = 0;
+         n < 8 && i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i, ++n)
+      text[i] = '*';
+  return text;
+}
+
 bool IsHexText(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -128,7 +138,10 @@ bool TKorvantThread::DatabaseConnected() const { return FDB && FDB->Connected();
 void TKorvantThread::IdleSleep() {
   std::unique_lock<std::mutex> g(wakeLock_);
   wake_.wait_for(g, std::chrono::milliseconds(timings_.IdleSleepMs),
-                 [this] { return terminated_.load() || command_.load() != kIdle; });
+                 [this] {
+                   const uint8_t c = command_.load();
+                   return terminated_.load() || c == kToDatabase || c == kToFile;
+                 });
 }
 
 // ---- session
@@ -254,7 +267,7 @@ bool TKorvantThread::WaitReply(const std::string& expected, uint16_t polls, bool
     port_->WaitData(static_cast<int>(std::min<uint64_t>(deadline - now, timings_.PollMs)));
   }
   FLastReply = collected;
-  DoMessage(">>>> " + Cp1251ToUtf8(collected));
+  DoMessage(">>>> " + Cp1251ToUtf8(MaskSecret(collected, secretKey_)));
   return found;
 }
 
@@ -313,7 +326,10 @@ bool TKorvantThread::ReadObjectAndPassword(int& obj, std::string& password) {
     DoMessage("Ошибка! Некорректный номер объекта.");
     return false;
   }
-  if (!SendCommand("+servpswd", "OK", timings_.QueryPolls, timings_.Tries, false)) {
+  secretKey_ = "servpswd>";
+  const bool answered = SendCommand("+servpswd", "OK", timings_.QueryPolls, timings_.Tries, false);
+  secretKey_.clear();
+  if (!answered) {
     DoMessage("Ошибка! Нет ответа на запрос пароля.");
     return false;
   }

@@ -196,6 +196,9 @@ TEST_F(Session, RingNotWrappedIntoTheDatabase) {
   EXPECT_NEAR(std::stod(ObjField(db, "LAT")), 4807.038, 1e-6);
   EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
   EXPECT_EQ(report_->connected, (std::vector<bool>{true, false}));
+  // The identification password is no part of the log.
+  EXPECT_TRUE(report_->Logged("servpswd>********"));
+  EXPECT_FALSE(report_->Logged(kPassword));
 }
 
 TEST_F(Session, WrappedRingIntoTheDatabase) {
