@@ -38,8 +38,10 @@ bool TDevKorvant::ReadRecordRange(int first, int last, TRecordLines& list) {
   std::string reply;
   const std::string word = "read" + korcodec::HexDigits(first, 4) + korcodec::HexDigits(last, 4);
   if (!SendCommand(word, reply, RangeReadTimeoutMs(first, last), false)) return false;
+  // The lines stand before the first "OK" in capitals; a reply that ended with a
+  // lower-case "ok" has no such end and brings no lines (asked again next time).
   size_t ok = reply.find("OK");
-  if (ok != std::string::npos) reply.resize(ok);
+  reply.resize(ok == std::string::npos ? 0 : ok);
   list = korcodec::SplitLines(korcodec::Trim(reply));
   for (const std::string& line : list) CacheAppend(line);
   return true;
