@@ -153,6 +153,50 @@ TEST_F(FileLoader, RingNotWrappedLoadsEveryRecord) {
   EXPECT_EQ(log_[log_.size() - 2], "menus on");
 }
 
+// Reads the whole file (CP1251 bytes as they are).
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(FileLoader, AnyLineEndAndRecordOrder) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  WriteHistoryFile(path_, h);
+  std::string crlf = ReadAll(path_);
+  std::vector<std::string> lines;
+  for (size_t pos = 0, end; (end = crlf.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    lines.push_back(crlf.substr(pos, end - pos));
+  ASSERT_EQ(lines.size(), 5u + 25u);
+  // Records after the first found by number: reversed, a later second line for
+  // record 3 that must not win, a record beyond the pointer that is not read.
+  std::vector<std::string> shuffled(lines.begin(), lines.begin() + 6);
+  shuffled.insert(shuffled.end(), lines.rbegin(), lines.rend() - 6);
+  shuffled.push_back("0003>" + std::string(54, '0'));
+  shuffled.push_back("0100>" + RecordText(0x100));
+  auto join = [&](const char* end) {
+    std::string text;
+    for (const std::string& l : shuffled) text += l + end;
+    return text;
+  };
+  const char* rows =
+      "select rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, D3, D4, D5, D6, "
+      "power from records order by rid";
+  std::vector<std::vector<std::string>> first;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    std::ofstream(path_, std::ios::binary) << join(end);
+    TTestDatabase db;
+    db.AddObject(4242, h.password);
+    log_.clear();
+    Load(db.Options());
+    auto stored = db.Rows(rows);
+    EXPECT_EQ(stored.size(), 25u) << LogText();
+    EXPECT_EQ(db.Scalar("select count(*) from records where rec_type < 0"), "0");
+    if (first.empty()) first = stored;
+    EXPECT_EQ(stored, first);
+  }
+}
+
 TEST_F(FileLoader, WrappedFullRingLoadsOldestFirst) {
   KOR_REQUIRE_TEST_DB();
   History h;
