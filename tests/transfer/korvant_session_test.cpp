@@ -252,6 +252,14 @@ TEST_F(Session, WrappedRingIntoAHistoryFileOldestFirst) {
   unlink(file.c_str());
 }
 
+TEST_F(Session, HistoryFileThatCannotBeWrittenIsReported) {
+  panel_.FillHistory(5);
+  const std::string file = "/nonexistent-kortrans-folder/history.txt";
+  Run(TMSOpt(), TKorvantThread::kToFile, file);
+  EXPECT_TRUE(report_->Logged("Ошибка! Не удалось создать файл истории " + file)) << report_->All();
+  EXPECT_FALSE(PanelGot("+read"));
+}
+
 TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
   KOR_REQUIRE_TEST_DB();
   for (bool known : {true, false}) {
