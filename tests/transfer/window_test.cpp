@@ -137,13 +137,18 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   opt.User = "oper";
   opt.Password = "pa'ss=;x";
   opt.Port = 3307;
+  // An older file, readable by all, with one key of its own.
+  const std::string ini = KortransIniPath();
+  std::ofstream(ini, std::ios::binary) << "[Connect]\r\nms_charset=utf8mb4\r\n";
+  chmod(ini.c_str(), 0644);
   {
     TformMain w;
+    EXPECT_EQ(w.Settings().Charset, "utf8mb4");
+    EXPECT_EQ(w.Settings().Password, "plumtrees");
     SetDatabase(w, opt);
     EXPECT_EQ(w.Settings().Password, opt.Password);
     w.close();
   }
-  const std::string ini = KortransIniPath();
   struct stat st{};
   ASSERT_EQ(stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
@@ -155,7 +160,7 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   EXPECT_EQ(s.User, "oper");
   EXPECT_EQ(s.Password, "pa'ss=;x");
   EXPECT_EQ(s.Port, 3307);
-  EXPECT_EQ(s.Charset, "cp1251");
+  EXPECT_EQ(s.Charset, "utf8mb4");
 }
 
 TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
