@@ -17,9 +17,10 @@ CREATE TABLE obj (
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- One row per history record. A second transfer of the same ring adds its rows
--- again, so (id_obj, rid) is indexed but not unique. rec_type is negative for an
--- empty slot (-1), a bad checksum (-2) or an unknown type (-3); such rows carry
--- the zero date 1899-12-30 00:00:00 and leave the inputs NULL.
+-- again, so (id_obj, rid) is indexed but not unique. rec_type is 2 (by time) or
+-- 1 (by shift or event), else negative: -1 an empty slot and -2 a bad checksum
+-- (both with the zero date 1899-12-30 00:00:00 and the inputs NULL), -3 a type
+-- the program does not know. An unreadable date is stored as the zero date.
 CREATE TABLE records (
   id_obj    INT NOT NULL,
   rid       INT NOT NULL,
