@@ -50,8 +50,8 @@ std::string MaskedLine(std::string_view line, std::string_view word) {
 }
 
 // The reply as logged: the value after each "word>" and every echo of the
-// argument after the word are replaced by the mask, up to the line's end or
-// the "OK".
+// argument after the word are replaced by the mask, up to the line's end. An
+// "OK" on that line goes too: a secret may hold those letters itself.
 std::string MaskedReply(const std::string& reply, std::string_view word) {
   std::string out;
   size_t pos = 0;
@@ -61,9 +61,7 @@ std::string MaskedReply(const std::string& reply, std::string_view word) {
     size_t v = w + word.size();
     if (v < reply.size() && reply[v] == '>') ++v;
     size_t end = v;
-    while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n' &&
-           reply.compare(end, 2, "OK") != 0)
-      ++end;
+    while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n') ++end;
     out.append(reply, pos, v - pos);
     if (end > v) out += kMask;
     pos = end;

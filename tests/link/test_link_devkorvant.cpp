@@ -663,6 +663,19 @@ TEST_F(DevKorvantTest, MaskingHoldsForEchoedLinesAndEveryTry) {
   EXPECT_EQ(v, "Echoed99");
   EXPECT_EQ(log.All().find("Echoed99"), std::string::npos) << log.All();
 
+  // A secret holding the letters "OK" is masked whole, echoed or read back, with
+  // the panel's "OK" on the value's line or on its own.
+  for (bool okOnValueLine : {false, true}) {
+    layout.okOnValueLine = okOnValueLine;
+    panel.SetLayout(layout);
+    log.Clear();
+    EXPECT_TRUE(dev->WriteGprsPassword("abOKtail42"));
+    EXPECT_EQ(panel.Value("gprspswd"), "abOKtail42");
+    EXPECT_TRUE(dev->ReadGprsPassword(v));
+    EXPECT_EQ(v, "ab");  // a value is cut at its "OK"
+    EXPECT_EQ(log.All().find("tail42"), std::string::npos) << log.All();
+  }
+
   ShortTimeouts();
   log.Clear();
   panel.AddFault(VirtualPanel::Fault::NoReply("+servpswd", 3));
