@@ -38,9 +38,13 @@ bool ParseDec(std::string_view s, int32_t& value) {
 }
 
 std::string HexDigits(int32_t value, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, static_cast<uint32_t>(value));
-  return buf;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%X", static_cast<uint32_t>(value));
+  std::string text(buf);
+  // Padded without a fixed-size buffer, so that any width comes out whole.
+  if (digits > static_cast<int>(text.size()))
+    text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return text;
 }
 
 std::string Trim(std::string_view s) {

@@ -112,6 +112,10 @@ const std::vector<WriteCase>& WriteCases() {
       {"WriteSetting", [](auto& d) { return d.WriteSetting("object0007"); }, "+object0007"},
       {"WriteHexSetting", [](auto& d) { return d.WriteHexSetting("timefix", 300, "", 2); },
        "+timefix12C"},
+      {"WriteHexSetting suffix", [](auto& d) { return d.WriteHexSetting("disp", 5, "1", 4); },
+       "+disp10005"},
+      {"WriteHexSetting wide", [](auto& d) { return d.WriteHexSetting("disp", -2, "", 30); },
+       "+disp0000000000000000000000FFFFFFFE"},
   };
   return cases;
 }
