@@ -25,7 +25,14 @@ TCommEventThread::TCommEventThread(TCustomComm* port) : FComm(port) {
       ::fcntl(fd, F_SETFL, O_NONBLOCK);
     }
   }
-  FThread = std::thread(&TCommEventThread::Execute, this);
+  try {
+    FThread = std::thread(&TCommEventThread::Execute, this);
+  } catch (...) {
+    // No thread: no destructor either, so the pipe goes here.
+    for (int fd : FStopPipe)
+      if (fd >= 0) ::close(fd);
+    throw;
+  }
 }
 
 TCommEventThread::~TCommEventThread() {

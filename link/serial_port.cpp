@@ -59,9 +59,17 @@ bool ModemLine(int fd, int line, bool high) {
   return ::ioctl(fd, high ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
-int PollFor(int fd, short events, int timeoutMs) {
+// A poll(2) time-out for the given milliseconds; poll takes an int, and a
+// negative one would wait for ever.
+int PollMs(uint64_t ms) { return static_cast<int>(std::min<uint64_t>(ms, INT32_MAX)); }
+
+// Milliseconds left of a wait that may go one past its time-out (a wait ends
+// only when more than the time-out has passed), without 32-bit overflow.
+uint64_t LeftMs(uint32_t timeoutMs, uint32_t elapsed) { return uint64_t{timeoutMs} - elapsed + 1; }
+
+int PollFor(int fd, short events, uint64_t timeoutMs) {
   pollfd p{fd, events, 0};
-  int r = ::poll(&p, 1, timeoutMs);
+  int r = ::poll(&p, 1, PollMs(timeoutMs));
   return r > 0 ? p.revents : 0;
 }
 
@@ -92,8 +100,11 @@ TCustomComm::~TCustomComm() {
     FEventThread.reset();
     CloseDescriptor();
   }
-  auto links = FLinks;
-  FLinks.clear();
+  std::vector<TCommLink*> links;
+  {
+    std::lock_guard<std::mutex> lock(FHandlerLock);
+    links.swap(FLinks);
+  }
   for (TCommLink* l : links) l->Unlink(this);
 }
 
@@ -154,13 +165,15 @@ uint32_t TCustomComm::SendWithTimeout(const void* buffer, uint32_t count, uint32
   while (done < count) {
     const int64_t room = static_cast<int64_t>(FBuffers->FOutputSize) - GetQueueCount(1);
     bool wouldBlock = false;
+    bool interrupted = false;
     if (room > 0) {
       const size_t want = static_cast<size_t>(std::min<int64_t>(room, count - done));
       ssize_t n = ::write(FHandle, p + done, want);
       if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-          RaiseDeviceErrorErrno(SWriteError, 11);
-        wouldBlock = errno != EINTR;
+        const int err = errno;
+        if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR) RaiseDeviceErrorErrno(SWriteError, 11);
+        wouldBlock = err != EINTR;
+        interrupted = err == EINTR;
         n = 0;
       }
       DispatchEvents({deOutEmpty});
@@ -173,11 +186,12 @@ uint32_t TCustomComm::SendWithTimeout(const void* buffer, uint32_t count, uint32
     }
     const uint32_t elapsed = CommTickCount() - start;
     if (elapsed > timeoutMs) break;
-    const uint32_t left = timeoutMs - elapsed + 1;
+    if (interrupted) continue;  // a signal, not the line: try again at once
+    const uint64_t left = LeftMs(timeoutMs, elapsed);
     if (wouldBlock)
-      PollFor(FHandle, POLLOUT, static_cast<int>(left));
+      PollFor(FHandle, POLLOUT, left);
     else
-      SleepMs(std::min<uint32_t>(left, 2));  // the driver's queue is full: let it drain
+      SleepMs(static_cast<uint32_t>(std::min<uint64_t>(left, 2)));  // the driver's queue is full: let it drain
   }
   return done;
 }
@@ -213,7 +227,7 @@ uint32_t TCustomComm::ReadWithTimeout(void* buffer, uint32_t count, uint32_t tim
     }
     const uint32_t elapsed = CommTickCount() - start;
     if (elapsed > timeoutMs) break;
-    WaitForInput(timeoutMs - elapsed + 1);
+    WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(LeftMs(timeoutMs, elapsed), UINT32_MAX)));
   }
   return done;
 }
@@ -238,7 +252,7 @@ bool TCustomComm::WaitForInput(uint32_t timeoutMs) {
     const uint32_t elapsed = CommTickCount() - start;
     if (elapsed >= timeoutMs) return false;
     pollfd p{FHandle, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(timeoutMs - elapsed));
+    const int r = ::poll(&p, 1, PollMs(timeoutMs - elapsed));
     if (r < 0 && errno != EINTR) return false;
     if (r <= 0) continue;
     if (::ioctl(FHandle, FIONREAD, &n) == 0 && n > 0) return true;
@@ -261,30 +275,49 @@ bool TCustomComm::SetRTSLine(bool high) {
 uint8_t TCustomComm::GetLockState() {
   if (!Opened()) return 3;
   uint8_t r = FLockBits;
-  for (TCommLink* l : FLinks) {
+  for (TCommLink* l : Links()) {
     if (r == 3) break;
     r |= l->Lock;
   }
   return r;
 }
 
+std::vector<TCommLink*> TCustomComm::Links() {
+  std::lock_guard<std::mutex> lock(FHandlerLock);
+  return FLinks;
+}
+
 void TCustomComm::DispatchEvents(TDeviceEvents events) {
   if (!Opened() || FDestroying) return;
-  for (TCommLink* l : FLinks)
+  // A copy: the event thread dispatches while the owner may link or unlink.
+  const std::vector<TCommLink*> links = Links();
+  for (TCommLink* l : links)
     if (l->Flags & TCommLink::kBefore) l->DoCommEvent(this, events);
   DoCommEvent(events);
-  for (TCommLink* l : FLinks)
+  for (TCommLink* l : links)
     if (l->Flags & TCommLink::kAfter) l->DoCommEvent(this, events);
+}
+
+TDeviceEvents TCustomComm::MonitorEvents() const {
+  std::lock_guard<std::mutex> lock(FHandlerLock);
+  return FMonitorEvents;
+}
+
+void TCustomComm::SetMonitorEvents(TDeviceEvents v) {
+  std::lock_guard<std::mutex> lock(FHandlerLock);
+  FMonitorEvents = v;
 }
 
 void TCustomComm::DoCommEvent(TDeviceEvents events) {
   if (events.Contains(deChar) || events.Contains(deFlag)) DoData(GetQueueCount(0));
   TCommEvent handler;
+  TDeviceEvents monitored;
   {
     std::lock_guard<std::mutex> lock(FHandlerLock);
     handler = FOnCommEvent;
+    monitored = FMonitorEvents;
   }
-  const TDeviceEvents wanted = events & FMonitorEvents;
+  const TDeviceEvents wanted = events & monitored;
   if (handler && !wanted.Empty()) handler(this, wanted);
 }
 
@@ -463,8 +496,13 @@ TRTSSettings TCustomComm::RTSSettings() const {
   if (!ReadLiveLine(tio)) return FRTSSettings;
   TRTSSettings live = FRTSSettings;
 #ifdef CRTSCTS
-  live.Exclude(fsCTSOut).Exclude(fsRTSHandshake);
-  if (tio.c_cflag & CRTSCTS) live.Include(fsCTSOut).Include(fsRTSHandshake);
+  // One line flag carries both the CTS watch and the RTS handshake: while it
+  // is on, the stored choice of the two stands (both when neither is stored).
+  const TRTSSettings handshake{fsCTSOut, fsRTSHandshake};
+  if (!(tio.c_cflag & CRTSCTS))
+    live = live & TRTSSettings{fsRTSEnabled};
+  else if ((live & handshake).Empty())
+    live = live | handshake;
 #endif
   return live;
 }

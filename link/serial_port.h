@@ -110,8 +110,8 @@ class TCustomComm {
   void SetRTSSettings(TRTSSettings v);  // only with fcCustom
   TXOnXOffSettings XOnXOffSettings() const;
   void SetXOnXOffSettings(TXOnXOffSettings v);  // only with fcCustom
-  TDeviceEvents MonitorEvents() const { return FMonitorEvents; }
-  void SetMonitorEvents(TDeviceEvents v) { FMonitorEvents = v; }
+  TDeviceEvents MonitorEvents() const;
+  void SetMonitorEvents(TDeviceEvents v);
   TFlowControl FlowControl() const { return FFlowControl; }
   void SetFlowControl(TFlowControl v);
   TCommOptions Options() const;
@@ -128,6 +128,9 @@ class TCustomComm {
   // How an event is carried to the main thread when Synchronize is set: the
   // program installs a call that runs the given function on its main thread
   // and returns when it has run. Unset: events are delivered on the event thread.
+  // Install it (and set Synchronize) before the port opens; the main thread's
+  // Close and destruction wait for the event thread, so that wait must keep
+  // serving these calls.
   std::function<void(const std::function<void()>&)> MainThreadCall;
 
  protected:
@@ -147,6 +150,7 @@ class TCustomComm {
   void ApplyFlowPreset();
   TDTRSettings AdjustDTR(TDTRSettings v) const;
   bool Listening();  // a handler or a linked component wants the input watched
+  std::vector<TCommLink*> Links();  // a copy, taken under the lock
   bool ReadLiveLine(termios& tio) const;
   void CloseDescriptor();
 
@@ -171,7 +175,7 @@ class TCustomComm {
   uint8_t FLockBits = 0;
   std::atomic<bool> FDestroying{false};  // read by the event thread
   std::vector<TCommLink*> FLinks;
-  std::mutex FHandlerLock;  // handlers and links, read by the event thread
+  mutable std::mutex FHandlerLock;  // handlers, links, monitored events: read by the event thread
 };
 
 // The component the port worker creates.

@@ -1,5 +1,6 @@
 // The serial component over a real pseudo-terminal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <termios.h>
 
 #include <atomic>
@@ -256,6 +257,94 @@ TEST_F(SerialPortTest, ReadingFromInsideOnReadIsRefused) {
   EXPECT_TRUE(comm.ReadByte(b));
   EXPECT_EQ(inner, 5);
   EXPECT_EQ(comm.GetLockState(), 0);
+}
+
+TEST_F(SerialPortTest, SendingFromInsideOnSendIsRefused) {
+  ASSERT_TRUE(comm.Open());
+  int32_t inner = 0;
+  std::string msg;
+  comm.OnSend = [&](TCustomComm* c) { inner = CodeOf([&] { c->SendByte('B'); }, &msg); };
+  EXPECT_TRUE(comm.SendByte('A'));
+  EXPECT_EQ(inner, 4);
+  EXPECT_EQ(msg, "Device locked. Cannot perform send operations.");
+  EXPECT_EQ(pty.Read(100ms), "A");
+  EXPECT_EQ(comm.GetLockState(), 0);
+}
+
+// A linked component: records the events it gets and may hold a lock.
+struct RecordingLink : TCommLink {
+  RecordingLink(uint8_t flags, std::vector<std::string>& order, const char* name)
+      : order_(order), name_(name) {
+    Flags = flags;
+  }
+  void DoCommEvent(TCustomComm*, TDeviceEvents) override { order_.push_back(name_); }
+  void Unlink(TCustomComm*) override { unlinked = true; }
+  std::vector<std::string>& order_;
+  const char* name_;
+  bool unlinked = false;
+};
+
+TEST_F(SerialPortTest, LinkedComponentsShareTheLockAndGetEventsAroundThePort) {
+  std::vector<std::string> order;
+  RecordingLink before(TCommLink::kBefore, order, "before");
+  RecordingLink after(TCommLink::kAfter, order, "after");
+  {
+    TXComm port;
+    port.SetDeviceName(pty.SlavePath());
+    port.SetSynchronize(false);
+    port.SetOnCommEvent([&](TCustomComm*, TDeviceEvents) { order.push_back("port"); });
+    port.Link(&after);
+    port.Link(&before);
+    ASSERT_TRUE(port.Open());
+    port.DispatchEvents({deOutEmpty});
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "port", "after"}));
+
+    before.Lock = 1;
+    EXPECT_EQ(port.GetLockState(), 1);
+    uint8_t b = 0;
+    EXPECT_EQ(CodeOf([&] { port.SendByte('A'); }), 4);
+    after.Lock = 2;
+    EXPECT_EQ(port.GetLockState(), 3);
+    EXPECT_EQ(CodeOf([&] { port.ReadByte(b); }), 5);
+  }
+  EXPECT_TRUE(before.unlinked);
+  EXPECT_TRUE(after.unlinked);
+}
+
+TEST_F(SerialPortTest, LiveRtsSettingsKeepTheStoredHandshakeChoice) {
+  comm.SetFlowControl(fcCustom);
+  comm.SetRTSSettings({fsCTSOut});
+  ASSERT_TRUE(comm.Open());
+  termios tio;
+  ASSERT_EQ(tcgetattr(comm.Handle(), &tio), 0);
+  ASSERT_TRUE(tio.c_cflag & CRTSCTS);
+  EXPECT_EQ(comm.RTSSettings(), (TRTSSettings{fsCTSOut}));
+
+  // The line's flag turned off behind the port's back reads as no handshake.
+  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  ASSERT_EQ(tcsetattr(comm.Handle(), TCSANOW, &tio), 0);
+  EXPECT_TRUE(comm.RTSSettings().Empty());
+}
+
+TEST_F(SerialPortTest, RefusedOpensLeaveNoDescriptorBehind) {
+  auto openDescriptors = [] {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+  };
+  ASSERT_TRUE(comm.Open());
+  const int before = openDescriptors();
+  for (int i = 0; i < 5; ++i) {
+    TXComm other;
+    other.SetDeviceName(pty.SlavePath());
+    EXPECT_EQ(CodeOf([&] { other.Open(); }), 65535);  // held by comm
+    other.SetDeviceName("/dev/no-such-serial-device");
+    EXPECT_EQ(CodeOf([&] { other.Open(); }), 65535);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  comm.Close();
+  EXPECT_EQ(openDescriptors(), before - 3);  // the device and the event thread's pipe
 }
 
 TEST(DeviceErrorText, ErrnoSuffix) {
