@@ -107,22 +107,24 @@ class KortunerTest : public ::testing::Test {
   // Answers the connection dialog with the panel's port and `choice`, then
   // leaves the progress dialog to the connect sequence (or cancels it after
   // cancelAfterMs). Returns when the connect handler has returned.
-  void Connect(const TConnectChoice& choice = {}, int cancelAfterMs = -1) {
+  // cancelWhen (optional): cancel as soon as it holds, cancelAfterMs at the latest.
+  void Connect(const TConnectChoice& choice = {}, int cancelAfterMs = -1,
+               std::function<bool()> cancelWhen = {}) {
     if (!panelStarted_) {
       panel_->Start();
       panelStarted_ = true;
     }
-    StartModalDriver(choice, cancelAfterMs);
+    StartModalDriver(choice, cancelAfterMs, cancelWhen);
     window_->tbtnConnectClick();
     modalDriver_->stop();
     Pump(20);
   }
 
-  void StartModalDriver(const TConnectChoice& choice, int cancelAfterMs) {
+  void StartModalDriver(const TConnectChoice& choice, int cancelAfterMs, std::function<bool()> cancelWhen) {
     modalDriver_ = std::make_unique<QTimer>();
     modalDriver_->setInterval(10);
     auto splashSeen = std::make_shared<std::chrono::steady_clock::time_point>();
-    QObject::connect(modalDriver_.get(), &QTimer::timeout, [this, choice, cancelAfterMs, splashSeen] {
+    QObject::connect(modalDriver_.get(), &QTimer::timeout, [this, choice, cancelAfterMs, splashSeen, cancelWhen] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dlg = dynamic_cast<TdlgConnect*>(modal)) {
         dialogsSeen_++;
@@ -139,7 +141,8 @@ class KortunerTest : public ::testing::Test {
         if (cancelAfterMs < 0) return;
         if (*splashSeen == std::chrono::steady_clock::time_point())
           *splashSeen = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *splashSeen >= std::chrono::milliseconds(cancelAfterMs))
+        if ((cancelWhen && cancelWhen()) ||
+            std::chrono::steady_clock::now() - *splashSeen >= std::chrono::milliseconds(cancelAfterMs))
           splash->CancelBtn->click();
       }
     });
@@ -149,6 +152,10 @@ class KortunerTest : public ::testing::Test {
   bool Connected() const {
     return window_->FMainThread && !window_->FMainThread->Finished() &&
            window_->tbtnRead->isEnabled() && !window_->tbtnConnect->isEnabled();
+  }
+  // The progress dialog shows this status text.
+  std::function<bool()> SplashShows(const std::string& text) const {
+    return [this, text] { return window_->dlgSplash->Panel2->text().toStdString() == text; };
   }
   bool Idle() const {
     return !window_->FMainThread && !window_->FController && !window_->FPortWorker &&

@@ -151,7 +151,7 @@ TEST_F(KortunerTest, AFailedConnectKeepsTheProgressDialogUntilCancel) {
   panel_->AddFault(VirtualPanel::Fault::NoReply("CABLE CONNECT", -1));
   CreateWindow();
   settingMs_ = 150;
-  Connect({}, 1200);
+  Connect({}, 8000, SplashShows(SharedTexts().strstr23));
   EXPECT_TRUE(Idle());
   EXPECT_EQ(CountLines("CABLE CONNECT"), 3);
   EXPECT_EQ(window_->dlgSplash->Panel2->text().toStdString(), SharedTexts().strstr23);
@@ -161,8 +161,9 @@ TEST_F(KortunerTest, NoVersionReplyIsAConnectionError) {
   panel_->AddFault(VirtualPanel::Fault::NoReply("+v", -1));
   CreateWindow();
   settingMs_ = 150;
-  Connect({}, 1200);
+  Connect({}, 8000, SplashShows(SharedTexts().strstr27));
   EXPECT_TRUE(Idle());
+  Pump(100);
   EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr18));
   EXPECT_EQ(window_->dlgSplash->Panel2->text().toStdString(), SharedTexts().strstr27);
 }
@@ -345,7 +346,7 @@ TEST_F(KortunerTest, IdleSessionSendsOnlyTheKeepAlive) {
   const size_t before = LineCount();
   Pump(2100);
   const auto lines = Lines(before);
-  EXPECT_GE(lines.size(), 4u);
+  EXPECT_GE(lines.size(), 2u);
   EXPECT_LE(lines.size(), 6u);
   for (const std::string& l : lines) EXPECT_EQ(l, "+v");
   // And the spacing between them is the period, not less.

@@ -89,7 +89,7 @@ TEST_F(ModemTest, CancelWhileWaitingForTheNetworkDialsNothing) {
 TEST_F(ModemTest, ABusyLineIsAConnectionError) {
   panel_->SetDialResult("BUSY");
   CreateWindow();
-  Connect(Modem(false), 800);
+  Connect(Modem(false), 8000, SplashShows(SharedTexts().strstr27));
   EXPECT_TRUE(Idle());
   Pump(100);
   EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr13));

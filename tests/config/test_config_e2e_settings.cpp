@@ -88,6 +88,7 @@ TEST_F(SettingsTest, CurrentIniIsReadAtStartAndWrittenAtExit) {
 }
 
 TEST_F(SettingsTest, TheConnectionDialogOpensBySelfOneSecondAfterStart) {
+  const auto start = std::chrono::steady_clock::now();
   CreateWindow(/*autoConnect=*/true);
   bool seen = false;
   QTimer driver;
@@ -99,9 +100,8 @@ TEST_F(SettingsTest, TheConnectionDialogOpensBySelfOneSecondAfterStart) {
     }
   });
   driver.start();
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return seen; }, 4000));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
   Pump(100);
   EXPECT_TRUE(Idle());
   TIniFile ini(IniPath().toStdString());
