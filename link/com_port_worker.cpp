@@ -63,7 +63,11 @@ void TComPortWorker::ReadAvailable(std::string& s) {
   }
   // The panel's refusal "NOK" must never satisfy a wait for "OK". A cut can
   // bring the letters of another "NOK" together, which is cut as well.
-  for (size_t pos; (pos = line.find("NOK")) != std::string::npos;) line.erase(pos, 3);
+  // Nothing before a cut holds "NOK", so the search goes on two letters back.
+  for (size_t pos = 0; (pos = line.find("NOK", pos)) != std::string::npos;) {
+    line.erase(pos, 3);
+    pos = pos >= 2 ? pos - 2 : 0;
+  }
   s = Cp1251ToUtf8(line);
 }
 
@@ -81,7 +85,10 @@ bool TComPortWorker::WaitForText(std::string& reply, int timeoutMs, const std::s
       const std::string ch = Cp1251ToUtf8(std::string(1, static_cast<char>(b)));
       reply += ch;
       upper += UpperLatin(ch);
-      if (upper.find(wanted) != std::string::npos) return true;
+      // Tested after every byte, so a new match can only end in this byte's
+      // character: look at the tail alone and a long noisy wait stays linear.
+      const size_t reach = wanted.size() + ch.size();
+      if (upper.find(wanted, upper.size() > reach ? upper.size() - reach : 0) != std::string::npos) return true;
     }
     if (upper.find(wanted) != std::string::npos) return true;
     PausePoll(kPollPauseMs);

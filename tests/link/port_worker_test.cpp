@@ -29,6 +29,8 @@ TEST_F(PortWorkerTest, ReadAvailableCleansWhatArrived) {
   } cases[] = {
       {std::string("AB\0NOK\xFF" "CD", 9), "ABCD"},  // 0 and 255 dropped, "NOK" cut out
       {"NNOKOK", ""},                               // a cut brings another "NOK" together
+      {"NONOKK", ""},                               // ... also around the cut's other side
+      {"xNNNOKOKOKy", "xy"},
       {"OK", "OK"},
       {"\r\nNOK\r\n", "\r\n\r\n"},
       {"\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},  // CP1251 on the line, UTF-8 inside
@@ -60,6 +62,14 @@ TEST_F(PortWorkerTest, WaitForTextIgnoresCaseAndStopsAtTheMatchingByte) {
   std::string rest;
   port->ReadAvailable(rest);
   EXPECT_EQ(rest, "REST");  // nothing past the match was taken
+}
+
+TEST_F(PortWorkerTest, WaitForTextFindsCyrillicTextAfterLongNoise) {
+  // "Готов" in CP1251 after a few kilobytes of noise.
+  pty.Write(std::string(3000, 'A') + "\xC3\xEE\xF2\xEE\xE2!");
+  std::string reply;
+  EXPECT_TRUE(port->WaitForText(reply, 3000, "Готов"));
+  EXPECT_EQ(reply, std::string(3000, 'A') + "Готов");
 }
 
 TEST_F(PortWorkerTest, WaitForTextSeesTextArrivingLaterAndTimesOutWithoutIt) {
