@@ -428,6 +428,42 @@ TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
   EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
 }
 
+TEST_F(Session, DialogueFailuresEndTheTransfer) {
+  using F = VirtualPanel::Fault;
+  struct Case {
+    F fault;
+    const char* message;
+    const char* notSent;
+  } cases[] = {
+      {F::BadValue("+object", "00x0"), "Ошибка! Некорректный номер объекта.", "+servpswd"},
+      {F::NoReply("+object", -1), "Ошибка! Нет ответа на запрос номера объекта.", "+servpswd"},
+      {F::NoReply("+servpswd", -1), "Ошибка! Нет ответа на запрос пароля.", "+PGPS"},
+      {F::NoReply("+PGPS", -1), "Ошибка! Нет ответа на запрос PGPS.", "+point"},
+      {F::NoReply("+point", -1), "Ошибка! Нет ответа на запрос RID.", "+read"},
+      {F::BadValue("+point"), "Ошибка! Некорректный ответ на запрос RID.", "+read"},
+  };
+  const std::string file = ::testing::TempDir() + "kortrans_dialogue_" + std::to_string(getpid()) + ".txt";
+  panel_.FillHistory(5);
+  for (const Case& c : cases) {
+    panel_.ClearFaults();
+    panel_.AddFault(c.fault);
+    panel_.ClearReceived();
+    Run(TMSOpt(), TKorvantThread::kToFile, file);
+    EXPECT_TRUE(report_->Logged(c.message)) << c.message << "\n" << report_->All();
+    EXPECT_FALSE(PanelGot(c.notSent)) << c.message;
+    EXPECT_TRUE(PanelGot("CABLE DISCONNECT")) << c.message;
+  }
+  unlink(file.c_str());
+
+  // No version: the session closes at once and never connects.
+  panel_.ClearFaults();
+  panel_.AddFault(F::NoReply("+v", -1));
+  panel_.ClearReceived();
+  Run(TMSOpt(), TKorvantThread::kToFile, file);
+  EXPECT_EQ(report_->connected, std::vector<bool>{false});
+  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+}
+
 TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
   std::vector<std::string> messages;
   TNewInDcb dcb;
