@@ -9,7 +9,7 @@
 
 namespace {
 
-// The worked example: record 0102, checksum right.
+// A sample record: number 0102, checksum right.
 const std::string kExample = "238052B991FDEE71024C54018E8E000111700123045630393B03FC";
 constexpr int kExampleN = 0x0102;
 
@@ -42,7 +42,7 @@ TEST(RecordChecksum, AcceptsRightSumsOnly) {
   EXPECT_FALSE(CheckRecordSum(5, ""));
 }
 
-TEST(RecordLayouts, WorkedExampleInEachLayout) {
+TEST(RecordLayouts, SampleRecordInEachLayout) {
   const double when = EncodeDateTime(2012, 6, 15, 10, 20, 30);
 
   TRecordRow b = MakeRecordRow(502, 146, kExampleN, kExample);
