@@ -313,14 +313,17 @@ void TController::Disconnect() {
 
 void TController::SetUiLocked(bool locked) {
   const char* state = locked ? "false" : "true";
-  UiSync::Call([locked] {
+  std::vector<QObject*> controls, menus;
+  UiSync::Call([&] {
     if (locked)
       QApplication::setOverrideCursor(Qt::WaitCursor);
     else
       QApplication::restoreOverrideCursor();
+    controls = FWindow->ExchangeLockedControls();
+    menus = FWindow->ExchangeLockedMenus();
   });
-  for (QObject* w : FWindow->ExchangeLockedControls()) FOutArray->AddControlText(w, state);
-  for (QObject* m : FWindow->ExchangeLockedMenus()) FOutArray->AddComponent(m, state);
+  for (QObject* w : controls) FOutArray->AddControlText(w, state);
+  for (QObject* m : menus) FOutArray->AddComponent(m, state);
 }
 
 void TController::DisableUI() {

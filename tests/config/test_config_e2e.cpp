@@ -2,6 +2,7 @@
 // the command loop and the virtual panel on a pseudo-terminal.
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -383,6 +384,45 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_FALSE(Contains(memo, "4711"));  // the keys never reach the log in clear
   EXPECT_FALSE(Contains(memo, "00004711"));
   EXPECT_TRUE(Connected());
+}
+
+TEST_F(KortunerTest, WindowLocksNestAndOnlyTheOutermostUnlockFrees) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  TController* c = window_->FController;
+  c->DisableUI();
+  c->DisableUI();  // an inner command (a page read inside Read all)
+  c->EnableUI();
+  Pump(150);
+  EXPECT_FALSE(window_->tbtnRead->isEnabled());
+  EXPECT_FALSE(window_->tv1->isEnabled());
+  EXPECT_FALSE(window_->mnuFile->menuAction()->isEnabled());
+  c->EnableUI();
+  Pump(150);
+  EXPECT_TRUE(window_->tbtnRead->isEnabled());
+  EXPECT_TRUE(window_->tv1->isEnabled());
+  EXPECT_TRUE(window_->mnuFile->menuAction()->isEnabled());
+}
+
+TEST_F(KortunerTest, APortThatCannotBeOpenedIsReportedAndNothingStays) {
+  CreateWindow();
+  window_->FPortLister = [] { return std::vector<TPortEntry>{}; };
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [] {
+    if (auto* dlg = dynamic_cast<TdlgConnect*>(QApplication::activeModalWidget())) {
+      dlg->ComPorts->setEditable(true);
+      dlg->ComPorts->setEditText("/nonexistent/ttyS99");
+      dlg->OKBtn->click();
+    }
+  });
+  driver.start();
+  window_->tbtnConnectClick();
+  driver.stop();
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind(SharedTexts().strer1 + " ", 0), 0u);
 }
 
 TEST_F(KortunerTest, ClosingWhileConnectedDisconnectsFirst) {
