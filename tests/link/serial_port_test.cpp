@@ -190,6 +190,17 @@ TEST_F(SerialPortTest, RefusedLineFormatRaisesCode3AndLeavesThePortOpen) {
   }
 }
 
+TEST_F(SerialPortTest, SettingRefusedWhileOpeningLeavesThePortOpenForItsOwnerToClose) {
+  comm.SetBaudRate(br56000);  // in the rate table, but no line runs at it
+  std::string msg;
+  EXPECT_EQ(CodeOf([&] { comm.Open(); }, &msg), 3);
+  EXPECT_EQ(msg, "Unable to update device control block.");
+  EXPECT_TRUE(comm.Opened());
+  comm.Close();
+  comm.SetBaudRate(br57600);
+  EXPECT_TRUE(comm.Open());
+}
+
 TEST_F(SerialPortTest, DeviceNameIsKeptWhileOpen) {
   ASSERT_TRUE(comm.Open());
   comm.SetDeviceName("ttyS7");
