@@ -275,7 +275,9 @@ TEST(MasterKeyDialog, OutcomesAndBoxes) {
     EXPECT_EQ(shown, c.box);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(sent.size(), c.sent ? 1u : 0u);
-    if (c.sent && !sent.empty()) EXPECT_EQ(sent[0], std::string(c.cur) + c.next);
+    if (c.sent && !sent.empty()) {
+      EXPECT_EQ(sent[0], std::string(c.cur) + c.next);
+    }
   }
   TformMKeyChange d;
   EXPECT_EQ(d.CurMKey->maxLength(), 4);

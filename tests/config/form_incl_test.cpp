@@ -153,7 +153,9 @@ TEST(FormIncl, SaveWritesEachClassUnderItsName) {
                {"cbList", "3"},      {"cbEx", nullptr},   {"lbPI", nullptr}, {"GroupBox1", nullptr}};
   for (const auto& c : cases) {
     EXPECT_EQ(ini.ValueExists("formTest", c.key), c.value != nullptr) << c.key;
-    if (c.value) EXPECT_EQ(ini.ReadString("formTest", c.key, "?"), c.value) << c.key;
+    if (c.value) {
+      EXPECT_EQ(ini.ReadString("formTest", c.key, "?"), c.value) << c.key;
+    }
   }
 }
 

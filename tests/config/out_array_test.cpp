@@ -83,7 +83,9 @@ TEST(OutArray, KindsOfTheAdders) {
     ASSERT_EQ(q.PeekKind(), kinds[i]) << i;
     TOutElement* e = nullptr;
     ASSERT_EQ(q.Pop(e), kinds[i]);
-    if (texts[i]) EXPECT_EQ(static_cast<TControlOut*>(e)->FText, texts[i]) << i;
+    if (texts[i]) {
+      EXPECT_EQ(static_cast<TControlOut*>(e)->FText, texts[i]) << i;
+    }
   }
 }
 
