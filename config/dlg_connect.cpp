@@ -54,7 +54,11 @@ class THelpPopup : public QObject {
 };
 
 void AddHelp(TdlgConnect* Dialog, QWidget* Field, int Context) {
-  Field->installEventFilter(new THelpPopup(Dialog, Context));
+  auto* popup = new THelpPopup(Dialog, Context);
+  Field->installEventFilter(popup);
+  // An editable combo box's right click lands in its edit.
+  if (auto* combo = qobject_cast<QComboBox*>(Field); combo && combo->lineEdit())
+    combo->lineEdit()->installEventFilter(popup);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -367,6 +369,24 @@ TEST(DisableNesting, PairsFromTwoThreadsStayBalanced) {
   EXPECT_FALSE(bad);
   EXPECT_EQ(state, 0);
   EXPECT_EQ(n.Depth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectDialog, RightClickOnALabelledFieldAsksForItsHelp) {
+  TdlgConnect d(nullptr, Ports({}));
+  std::vector<int> contexts;
+  QObject::connect(&d, &TdlgConnect::HelpContextRequested,
+                   [&](int context, const QPoint&) { contexts.push_back(context); });
+  for (QWidget* w : std::initializer_list<QWidget*>{d.Label1, d.ComPorts->lineEdit(), d.Label2,
+                                                    d.cbPhones->lineEdit(), d.cbRegWait, d.CheckBox1,
+                                                    d.Label3}) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(w, &e);
+  }
+  EXPECT_EQ(contexts, (std::vector<int>{1, 1, 2, 2, 3, 3}));  // Label3 has no help
 }
 
 }  // namespace
