@@ -355,6 +355,26 @@ TEST_F(KortunerTest, IdleSessionSendsOnlyTheKeepAlive) {
   for (size_t i = before + 1; i < got.size(); ++i) EXPECT_GE(got[i].ms - got[i - 1].ms, 380);
 }
 
+TEST_F(KortunerTest, NoKeepAliveWhileGpsAccessIsOnOrTheKeepAliveIsOff) {
+  CreateWindow();
+  window_->FControllerTimings.KeepAliveMs = 200;
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->FController->FGpsAccess.store(true);
+  Pump(100);
+  size_t before = LineCount();
+  Pump(800);
+  EXPECT_EQ(LineCount(), before);
+  window_->FController->FGpsAccess.store(false);
+  window_->FController->FKeepAliveOff.store(true);
+  Pump(100);
+  before = LineCount();
+  Pump(800);
+  EXPECT_EQ(LineCount(), before);
+  window_->FController->FKeepAliveOff.store(false);
+  EXPECT_TRUE(WaitUntil([&] { return LineCount() > before; }, 2000));
+}
+
 TEST_F(KortunerTest, AFailedKeepAliveTearsTheSessionDown) {
   CreateWindow();
   settingMs_ = 150;
@@ -377,12 +397,15 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   std::string reply;
   EXPECT_TRUE(window_->FController->SendMasterKey("0000", "4711", reply));
   EXPECT_EQ(panel_->MasterKey(), "4711");
+  EXPECT_TRUE(window_->FController->SendTerminalLine("+masterkey47119876"));  // typed by hand
+  EXPECT_EQ(panel_->MasterKey(), "9876");
   Pump(200);
   const std::string memo = MemoText();
   EXPECT_TRUE(Contains(memo, "+object"));
   EXPECT_TRUE(Contains(memo, "+masterkey"));
   EXPECT_FALSE(Contains(memo, "4711"));  // the keys never reach the log in clear
   EXPECT_FALSE(Contains(memo, "00004711"));
+  EXPECT_FALSE(Contains(memo, "9876"));
   EXPECT_TRUE(Connected());
 }
 

@@ -139,6 +139,24 @@ TEST_F(SettingsTest, LanguageSwitchChangesTheWindowAndBack) {
   EXPECT_EQ(window_->formCommon->lbetObjNum->text(), "Номер объекта");
 }
 
+TEST_F(SettingsTest, TheStoredLanguageIsActivatedWithTheLanguageFile) {
+  WriteFileBytes(IniPath(), "[formMain]\r\nLanguage=2\r\n");
+  TTranslationStore::Instance().SaveFile((folder_.path() + "/kortuner.sil").toStdString());
+  CreateWindow();
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 2);
+  EXPECT_EQ(window_->tv1->topLevelItem(0)->text(0), "Common");
+  EXPECT_EQ(window_->fParam->cbLanguage->currentIndex(), 1);
+  TLangDispatcher::Instance().SetActiveLanguage(1);
+}
+
+TEST_F(SettingsTest, WithoutTheLanguageFileTheWindowStaysRussian) {
+  WriteFileBytes(IniPath(), "[formMain]\r\nLanguage=2\r\n");
+  CreateWindow();
+  EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 1);
+  EXPECT_EQ(window_->tv1->topLevelItem(0)->text(0), "Общие");
+  EXPECT_EQ(window_->FLanguage, 2);  // and stored back as it was
+}
+
 TEST_F(SettingsTest, CtrlAltTOpensTheTerminal) {
   CreateWindow();
   auto press = [this](Qt::KeyboardModifiers mods, const QString& text) {
