@@ -220,27 +220,18 @@ void LoadFormControls(TIniFile& Ini, QWidget* Form) {
 }
 
 void ClearFormControls(QWidget* Form) {
+  // Clearing resets every highlight and then empties the values read from the panel.
+  ResetFieldHighlight(Form);
   for (QObject* o : FormControls(Form)) {
-    auto* w = static_cast<QWidget*>(o);
     switch (KindOf(o)) {
-      case TKind::Label:
-        WindowTextColour(static_cast<QLabel*>(o));
-        PlainStyle(w);
-        break;
       case TKind::Edit:
         static_cast<QLineEdit*>(o)->clear();
-        PlainStyle(w);
         break;
       case TKind::MaskEdit:
         static_cast<QLineEdit*>(o)->setText(HintOf(o));
         break;
       case TKind::CheckBox:
         static_cast<QCheckBox*>(o)->setChecked(false);
-        PlainStyle(w);
-        break;
-      case TKind::SpinEdit:
-      case TKind::RadioButton:
-        PlainStyle(w);
         break;
       default:
         break;
