@@ -134,6 +134,7 @@ bool TKorvantPort::StartReceiver() {
 void TKorvantPort::ClosePort() {
   if (receiver_) {
     receiver_->Stop();
+    receiver_.reset();
   }
   if (fd_ >= 0) {
     close(fd_);
@@ -157,7 +158,6 @@ std::size_t TKorvantPort::WritePort(std::string_view bytes) {
     }
     break;
   }
-  bytesWritten_ += done;
   return done;
 }
 
@@ -176,4 +176,3 @@ void TKorvantPort::Interrupt() {
   if (receiver_) receiver_->Interrupt();
 }
 bool TKorvantPort::LineLost() const { return receiver_ && receiver_->LineLost(); }
-uint64_t TKorvantPort::BytesRead() const { return receiver_ ? receiver_->BytesKept() : 0; }

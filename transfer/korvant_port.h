@@ -40,9 +40,6 @@ class TKorvantPort {
   void Interrupt();
   bool LineLost() const;
 
-  uint64_t BytesWritten() const { return bytesWritten_; }
-  uint64_t BytesRead() const;
-
  private:
   bool SetupPort(int baud, int byteSize, int stopBits, int parity);
   bool PulseRTS(int pulseMs);
@@ -54,5 +51,4 @@ class TKorvantPort {
   int fd_ = -1;
   std::string portError_;
   std::unique_ptr<ReceiveDataThread> receiver_;
-  uint64_t bytesWritten_ = 0;
 };

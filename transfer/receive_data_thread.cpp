@@ -91,7 +91,6 @@ void ReceiveDataThread::Execute() {
               std::lock_guard<std::mutex> g(lock_);
               text_.append(buf, static_cast<std::size_t>(n));
             }
-            bytesKept_ += static_cast<uint64_t>(n);
             arrived_.notify_all();
           }
           if (static_cast<std::size_t>(n) < sizeof buf) break;

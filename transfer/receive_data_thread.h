@@ -29,7 +29,6 @@ class ReceiveDataThread {
 
   // The far end hung up or the line failed; nothing more will arrive.
   bool LineLost() const { return lineLost_; }
-  uint64_t BytesKept() const { return bytesKept_; }
 
  private:
   void Execute();
@@ -40,7 +39,6 @@ class ReceiveDataThread {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> discard_{true};
   std::atomic<bool> lineLost_{false};
-  std::atomic<uint64_t> bytesKept_{0};
   std::mutex lock_;
   std::condition_variable arrived_;
   bool interrupted_ = false;
