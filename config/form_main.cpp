@@ -696,7 +696,6 @@ void TformMain::tbtnConnectClick() {
       const bool modem = dlg.ModemMode();
       StatusBar1Panels[0]->setText(dlg.PortText());
       StatusBar1Panels[1]->setText(modem ? dlg.PhoneNumber() : QString());
-      FConnectedPort = dlg.PortName();
       FController = new TController(FModem, FOutArray, this, modem, dlg.WaitReady(), FControllerTimings);
       if (FTuneController) FTuneController(*FController);
       FMainThread = new TMainThread(FController);

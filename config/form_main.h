@@ -174,8 +174,6 @@ class TformMain : public QMainWindow {
   std::function<std::vector<TPortEntry>()> FPortLister;
   // Shows the port error box (empty: a modal message box).
   std::function<void(const QString&)> FPortErrorBox;
-  // The port name chosen in the last connection dialog.
-  std::string ConnectedPort() const { return FConnectedPort; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -211,7 +209,6 @@ class TformMain : public QMainWindow {
   void SetCommand(uint8_t code);
 
   std::vector<TPage> FPages;
-  std::string FConnectedPort;
   bool FInConnect = false;            // the connect handler runs (dialogs shown)
   bool FDisconnectRequested = false;  // a disconnect click came while it ran
   bool FShownOnce = false;
