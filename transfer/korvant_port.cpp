@@ -172,7 +172,4 @@ void TKorvantPort::WaitData(int ms) {
   if (receiver_) receiver_->WaitData(ms);
   else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-void TKorvantPort::Interrupt() {
-  if (receiver_) receiver_->Interrupt();
-}
 bool TKorvantPort::LineLost() const { return receiver_ && receiver_->LineLost(); }

@@ -24,7 +24,6 @@ class TKorvantPort {
   bool OpenPort(const std::string& name, int baud, int byteSize, int stopBits, int parity,
                 int rtsPulseMs);
   const std::string& PortError() const { return portError_; }
-  bool IsOpen() const { return fd_ >= 0; }
 
   bool StartReceiver();
   // Stops the receive thread and closes the port.
@@ -36,8 +35,7 @@ class TKorvantPort {
   std::string TakeData();
   void StartCollect();
   void StopCollect();
-  void WaitData(int ms);  // blocks until bytes arrive, Interrupt(), or ms
-  void Interrupt();
+  void WaitData(int ms);  // blocks until bytes arrive or ms pass
   bool LineLost() const;
 
  private:
