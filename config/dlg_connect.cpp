@@ -100,8 +100,7 @@ TdlgConnect::TdlgConnect(QWidget* Parent, TPortLister Lister)
   UpdateCOMListBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   Label5 = static_cast<QLabel*>(named(new QLabel(this), "Label5"));
   MKeyEdit = static_cast<QLineEdit*>(named(new QLineEdit(this), "MKeyEdit"));
-  MKeyEdit->setMaxLength(4);
-  MKeyEdit->setText("6817");
+  MKeyEdit->setMaxLength(4);  // hidden and read by nothing; it carries no built-in key
   Label5->hide();
   MKeyEdit->hide();
   Label3 = static_cast<QLabel*>(named(new QLabel(this), "Label3"));

@@ -95,7 +95,7 @@ TEST(ConnectDialog, DefaultsFromAnEmptySection) {
   EXPECT_TRUE(d.CheckBox1->isEnabled());
   EXPECT_FALSE(d.CheckBox1->isChecked());
   EXPECT_TRUE(d.MKeyEdit->isHidden());
-  EXPECT_EQ(d.MKeyEdit->text(), "6817");
+  EXPECT_TRUE(d.MKeyEdit->text().isEmpty());
 }
 
 TEST(ConnectDialog, StoredPortWinsWhenListedOrAnExistingPath) {
