@@ -63,7 +63,12 @@ std::string Printable(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Block the stop signals before any thread exists; the main thread waits for them.
+  // Block the stop signals before any thread exists; the main thread waits for
+  // them. A shell may have started us with them ignored: take them back.
+  struct sigaction act {};
+  act.sa_handler = [](int) {};
+  sigaction(SIGINT, &act, nullptr);
+  sigaction(SIGTERM, &act, nullptr);
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
