@@ -6,7 +6,9 @@
 // only the matching outermost Enable undoes it, so an inner Enable never unlocks
 // the window in the middle of the outer command. The action runs under the
 // counter's lock, so disables and enables from two threads are queued in the
-// order of the counter's changes. An Enable without a Disable does nothing.
+// order of the counter's changes; so an action must not wait for another thread
+// that may itself call Disable or Enable on the same object. An Enable without a
+// Disable does nothing.
 #include <functional>
 #include <mutex>
 
