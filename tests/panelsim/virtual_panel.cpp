@@ -820,22 +820,19 @@ class PanelEngine {
   // One complete line (or packet), under the lock. Returns the answer.
   Answer Handle(const std::string& line, bool binary) {
     VP::LineMode mode = s_.Mode();
-    std::string key = binary ? "PSGG" + Hex(binary && line.size() > 5 ? static_cast<uint8_t>(line[5]) : 0, 2)
-                             : line;
+    // Receiver packets are matched by their id: "PSGG83", "PSGG43".
+    std::string key = binary ? "PSGG" + Hex(line.size() > 5 ? static_cast<uint8_t>(line[5]) : 0, 2) : line;
     VP::Fault* fault = FindFault(key);
 
-    if (fault && PreventsCommand(fault->kind)) return FaultAnswer(*fault, mode, line);
-
     Answer a;
-    if (binary) a = Packet(line);
+    if (fault && PreventsCommand(fault->kind)) a = FaultAnswer(*fault, mode, line);
+    else if (binary) a = Packet(line);
     else if (mode == VP::LineMode::kModemCommand) a = Modem(line);
-    else if (mode == VP::LineMode::kBootLoader) {
-      a = Boot(line);
-      a.bootLoader = true;
-    }
+    else if (mode == VP::LineMode::kBootLoader) a = Boot(line);
     else if (mode == VP::LineMode::kGpsAccess) a = GpsAccessLine(line);
     else a = Panel(line);
-    if (fault) Apply(*fault, a);
+    a.bootLoader = mode == VP::LineMode::kBootLoader;
+    if (fault && !PreventsCommand(fault->kind)) Apply(*fault, a);
     return a;
   }
 
