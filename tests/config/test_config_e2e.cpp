@@ -13,10 +13,10 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The lines of `all` from the first one equal to `first` on.
-std::vector<std::string> From(const std::vector<std::string>& all, const std::string& first) {
-  auto it = std::find(all.begin(), all.end(), first);
-  return std::vector<std::string>(it, all.end());
+TConnectChoice WaitReady() {
+  TConnectChoice c;
+  c.waitReady = true;
+  return c;
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ TEST_F(KortunerTest, WaitsForTheReadinessTextBeforeTheCableSession) {
       panel_->SendReadinessText();
     }
   });
-  Connect({.waitReady = true});
+  Connect(WaitReady());
   ready.join();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
   const auto got = panel_->Received();
@@ -129,7 +129,7 @@ TEST_F(KortunerTest, WaitsForTheReadinessTextBeforeTheCableSession) {
 TEST_F(KortunerTest, WithoutTheReadinessTextTheSessionStartsAtTheEndOfTheWait) {
   CreateWindow();
   window_->FControllerTimings.ReadyWaitMs = 600;
-  Connect({.waitReady = true});
+  Connect(WaitReady());
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
   const auto got = panel_->Received();
   ASSERT_GE(got.size(), 2u);
@@ -141,7 +141,7 @@ TEST_F(KortunerTest, CancelDuringTheConnectLeavesTheWindowIdle) {
   CreateWindow();
   window_->FControllerTimings.ReadyWaitMs = 20000;
   const auto start = std::chrono::steady_clock::now();
-  Connect({.waitReady = true}, 300);
+  Connect(WaitReady(), 300);
   EXPECT_TRUE(Idle());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(CountLines("CABLE CONNECT"), 0);
