@@ -464,6 +464,22 @@ TEST_F(KortunerTest, APortThatCannotBeOpenedIsReportedAndNothingStays) {
   EXPECT_EQ(messages_[0].rfind(SharedTexts().strer1 + " ", 0), 0u);
 }
 
+TEST_F(KortunerTest, WhileTheFirmwareUpdateDialogIsShownNothingEndsTheSession) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->FUpdateDialogVisible.store(true);
+  window_->close();
+  EXPECT_TRUE(window_->isVisible());  // closing is refused
+  EXPECT_TRUE(Connected());
+  const size_t before = LineCount();
+  window_->tbtnDisconnect->trigger();  // the update takes the line over: no words are sent
+  EXPECT_TRUE(Idle());
+  Pump(100);
+  EXPECT_EQ(CountLines("CABLE DISCONNECT", before), 0);
+  window_->FUpdateDialogVisible.store(false);
+}
+
 TEST_F(KortunerTest, ClosingWhileConnectedDisconnectsFirst) {
   CreateWindow();
   Connect();
