@@ -111,7 +111,7 @@ void TController::HighlightField(QWidget* label, bool ok) {
 
 // ---------------------------------------------------------------- session
 
-bool TController::GetNewLineFlag() const { return FDevice && FDevice->FNewFlag != 0; }
+bool TController::GetNewLineFlag() const { return FNewLine.load(); }
 
 int32_t TController::GetWorkMode() { return FDevice->ReadFlagRenMode(); }
 
@@ -141,7 +141,10 @@ bool TController::IdentifyVersion() {
   }
   // Tested with whatever the minor number holds, also after a rejected version.
   const bool newLine = FVersionMinor >= 500;
-  if (newLine) FDevice->FNewFlag = 1;
+  if (newLine) {
+    FDevice->FNewFlag = 1;
+    FNewLine.store(true);
+  }
   const bool n4Enabled = FDevice->FNewFlag == 0;
   UiSync::Call([this, newLine, n4Enabled] { FWindow->ApplyPanelLine(newLine, n4Enabled); });
   return supported;

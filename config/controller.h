@@ -62,7 +62,7 @@ class TController {
   void ClearAbort();
   bool CableConnect();
   bool CableDisconnect();
-  bool GetNewLineFlag() const;
+  bool GetNewLineFlag() const;  // any thread
   int32_t GetWorkMode();
   void DisableUI();   // nests: only the outermost pair locks and unlocks
   void EnableUI();
@@ -149,4 +149,6 @@ class TController {
   bool FRequestDone = false;
   std::exception_ptr FRequestError;
   std::atomic<bool> FLoopRunning{false};
+  // The command set's new-line flag, readable from the window's thread.
+  std::atomic<bool> FNewLine{false};
 };
