@@ -682,10 +682,11 @@ void TformMain::tbtnConnectClick() {
   FDisconnectRequested = false;
   FModelIndex.store(0);
   TIniFile ini;
+  bool iniRead = true;
   try {
     ini = OpenCurrentIni();
   } catch (const std::exception&) {
-    ini.SetFileName(CurrentIniPath());
+    iniRead = false;  // a file that cannot be read is not overwritten either
   }
   TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts));
   dlg.setObjectName("dlgConnect");
@@ -727,10 +728,12 @@ void TformMain::tbtnConnectClick() {
       }
     }
   }
-  dlg.SaveSettings(ini);
-  try {
-    ini.UpdateFile();
-  } catch (const std::exception&) {
+  if (iniRead) {
+    dlg.SaveSettings(ini);
+    try {
+      ini.UpdateFile();
+    } catch (const std::exception&) {
+    }
   }
   FInConnect = false;
   FDisconnectRequested = false;
