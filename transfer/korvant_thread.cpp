@@ -65,11 +65,16 @@ std::string After(std::string_view text, std::string_view key, std::size_t n) {
   return std::string(v.substr(0, v.find_first_of("\r\n")));
 }
 
-// The log shows the identification password as stars.
-std::string MaskSecret(std::string text, const std::string& key) {
-  if (key.empty()) return text;
-  for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + 1))
-    for (std::size_t i = p + key.size(), n = 0;
+// The identification password never shows in the log: up to 8 characters
+// after "servpswd>" (in any case) become stars, in every reply, since a late
+// answer may arrive while another command waits.
+std::string MaskPassword(std::string text) {
+  static constexpr std::string_view kKey = "servpswd>";
+  std::string lower = text;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t p = lower.find(kKey); p != std::string::npos; p = lower.find(kKey, p + 1))
+    for (std::size_t i = p + kKey.size(), n = 0;
          n < 8 && i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i, ++n)
       text[i] = '*';
   return text;
@@ -267,7 +272,7 @@ bool TKorvantThread::WaitReply(const std::string& expected, uint16_t polls, bool
     port_->WaitData(static_cast<int>(std::min<uint64_t>(deadline - now, timings_.PollMs)));
   }
   FLastReply = collected;
-  DoMessage(">>>> " + Cp1251ToUtf8(MaskSecret(collected, secretKey_)));
+  DoMessage(">>>> " + Cp1251ToUtf8(MaskPassword(collected)));
   return found;
 }
 
@@ -326,10 +331,7 @@ bool TKorvantThread::ReadObjectAndPassword(int& obj, std::string& password) {
     DoMessage("Ошибка! Некорректный номер объекта.");
     return false;
   }
-  secretKey_ = "servpswd>";
-  const bool answered = SendCommand("+servpswd", "OK", timings_.QueryPolls, timings_.Tries, false);
-  secretKey_.clear();
-  if (!answered) {
+  if (!SendCommand("+servpswd", "OK", timings_.QueryPolls, timings_.Tries, false)) {
     DoMessage("Ошибка! Нет ответа на запрос пароля.");
     return false;
   }

@@ -140,7 +140,6 @@ class TKorvantThread {
   int FMajor = -1, FMinor = -1;
   std::string FVersion;
   std::string FLastReply;              // CP1251, as received
-  std::string secretKey_;              // a reply value after this key is not logged
   std::vector<std::string> FHeader;    // history text file header (UTF-8)
   bool toDBNow_ = true;                // ToDB of the running transfer
   std::string fileNow_;                // file of the running transfer

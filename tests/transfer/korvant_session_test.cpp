@@ -464,6 +464,17 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
   EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
 }
 
+TEST_F(Session, LatePasswordReplyStaysOutOfTheLog) {
+  // The password comes only after the last try gave up, while the session
+  // already waits for the reply to "CABLE DISCONNECT".
+  panel_.AddFault(VirtualPanel::Fault::NoReply("+servpswd", 2));
+  panel_.AddFault(VirtualPanel::Fault::Delay("+servpswd", 400));
+  Run(TMSOpt(), TKorvantThread::kToFile, ::testing::TempDir() + "kortrans_late_password.txt");
+  EXPECT_TRUE(report_->Logged("Ошибка! Нет ответа на запрос пароля.")) << report_->All();
+  EXPECT_TRUE(report_->Logged("servpswd>********")) << report_->All();
+  EXPECT_FALSE(report_->Logged(kPassword)) << report_->All();
+}
+
 TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
   std::vector<std::string> messages;
   TNewInDcb dcb;
