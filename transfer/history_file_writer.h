@@ -6,8 +6,8 @@
 
 #include "transfer/history_decode.h"
 
-// Creates (or empties) the file and writes each line. False when it cannot be
-// written in full.
+// Creates (or empties) the file, readable by its owner only, and writes each
+// line. False when it cannot be written in full.
 bool SaveListToFile(const std::vector<std::string>& lines, const std::string& fileName);
 
 // Appends each record line as name + ">" + value. False when it cannot be

@@ -1,6 +1,7 @@
 // The history text file as written by a file transfer: header, then pages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -34,6 +35,10 @@ TEST_F(HistoryFile, HeaderThenRecordLinesInCp1251WithCrLf) {
                                "PGPS>$GPRMC,1,A\r\nRID>2\r\n0000>" + rec + "\r\n0001>" +
                                std::string(54, 'F') + "\r\n";
   EXPECT_EQ(ReadAll(path_), expected);
+  // The header holds the password: nobody but the owner reads the file.
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A new header empties an earlier file.
   ASSERT_TRUE(SaveListToFile({"VER>07.503.070"}, path_));
