@@ -160,6 +160,21 @@ TEST(HistoryPager, WhatStopsTheReading) {
     EXPECT_EQ(wrapped.remote, (std::vector<int>{65535}));  // still reading the upper part
     EXPECT_EQ(wrapped.pages.size(), 2u);
   }
+  {  // a stop between the two parts of a wrapped ring: no second part, no fill due
+    FakeRing ring;
+    bool stop = false;
+    THistoryPager::THooks hooks = ring.Hooks();
+    hooks.SetRemoteRID = [&](int rid) {
+      ring.remote.push_back(rid);
+      stop = rid != 65535;
+      return true;
+    };
+    hooks.StopRequested = [&] { return stop; };
+    THistoryPager pager(hooks);
+    EXPECT_FALSE(pager.ReadRing(65484, true));
+    EXPECT_EQ(ring.reads, (Reads{{65484, 65493}, {65494, 65503}}));
+    EXPECT_EQ(ring.remote, (std::vector<int>{65535, 65484}));
+  }
   {  // Remote_RID cannot be set: reported, nothing read, the fill still runs
     FakeRing ring;
     ring.failRemote = true;
