@@ -20,8 +20,14 @@ constexpr std::string_view kRecordColumns =
     "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date, AN1, AN2, "
     "CAR_POWER, D1, D2, D3, D4, D5, D6, power) values ";
 constexpr std::string_view kRecordValues = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-constexpr int kRecordFields = 17;
+// The short rows (empty slot, bad checksum) name only their seven columns, so
+// the table's own defaults fill the inputs, whatever they are.
+constexpr std::string_view kShortRecordColumns =
+    "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date) values ";
+constexpr std::string_view kShortRecordValues = "(?,?,?,?,?,?,?)";
 constexpr unsigned kDefaultPort = 3306;
+// Seconds a connection attempt may take before it counts as failed.
+constexpr unsigned kConnectTimeoutSeconds = 15;
 // Rows sent by one statement when a transaction holds many of them.
 constexpr size_t kMaxRowsPerStatement = 500;
 // Prepared statements of other row counts kept at once (pages are mostly full).
@@ -65,13 +71,12 @@ TDateTime FromMysqlTime(const MYSQL_TIME& t) {
 
 // One bound value; kept apart from its MYSQL_BIND so that a vector of them can grow.
 struct Value {
-  enum Kind { kNull, kInt, kDouble, kDate, kText } kind = kNull;
+  enum Kind { kInt, kDouble, kDate, kText } kind = kInt;
   int32_t i = 0;
   double d = 0;
   MYSQL_TIME t{};
   std::string s;
   unsigned long length = 0;
-  my_bool is_null = 0;
 };
 
 class Values {
@@ -92,10 +97,6 @@ class Values {
     Add(Value::kText).s = std::move(v);
     return *this;
   }
-  Values& Null() {
-    Add(Value::kNull);
-    return *this;
-  }
   void Reserve(size_t n) { items_.reserve(n); }
   size_t Size() const { return items_.size(); }
 
@@ -107,11 +108,6 @@ class Values {
       MYSQL_BIND& b = binds[n];
       std::memset(&b, 0, sizeof b);
       switch (v.kind) {
-        case Value::kNull:
-          b.buffer_type = MYSQL_TYPE_NULL;
-          v.is_null = 1;
-          b.is_null = &v.is_null;
-          break;
         case Value::kInt:
           b.buffer_type = MYSQL_TYPE_LONG;
           b.buffer = &v.i;
@@ -155,7 +151,7 @@ struct ResultColumn {
   my_bool error = 0;
 };
 
-// One queued row of table records (inputs NULL for the short rows).
+// One queued row of table records (the inputs only in full rows).
 struct QueuedRow {
   int id_obj, rid, rec_type;
   double lat, lon, spd;
@@ -292,15 +288,17 @@ struct TMyDB::Impl {
     return true;
   }
 
-  const std::string& BatchText(size_t count) {
-    std::string text(kRecordColumns);
-    text.reserve(text.size() + count * (kRecordValues.size() + 1));
+  const std::string& BatchText(bool full, size_t count) {
+    const std::string_view columns = full ? kRecordColumns : kShortRecordColumns;
+    const std::string_view values = full ? kRecordValues : kShortRecordValues;
+    std::string text(columns);
+    text.reserve(text.size() + count * (values.size() + 1));
     for (size_t n = 0; n < count; ++n) {
       if (n) text += ',';
-      text += kRecordValues;
+      text += values;
     }
     for (const std::string& known : batch_texts)
-      if (known.size() == text.size()) return known;
+      if (known == text) return known;
     if (batch_texts.size() >= kMaxCachedBatchSizes) {
       Forget(batch_texts.front());
       batch_texts.erase(batch_texts.begin());
@@ -309,25 +307,29 @@ struct TMyDB::Impl {
     return batch_texts.back();
   }
 
+  // Sends the queued rows in their order: each run of full or of short rows as
+  // multi-row statements of at most kMaxRowsPerStatement rows.
   bool FlushRows(std::string& error) {
     size_t done = 0;
     while (done < rows.size()) {
-      size_t count = std::min(kMaxRowsPerStatement, rows.size() - done);
+      const bool full = rows[done].full;
+      size_t count = 1;
+      while (count < kMaxRowsPerStatement && done + count < rows.size() &&
+             rows[done + count].full == full)
+        ++count;
       Values values;
-      values.Reserve(count * kRecordFields);
+      values.Reserve(count * (full ? 17 : 7));
       for (size_t n = done; n < done + count; ++n) {
         const QueuedRow& r = rows[n];
         values.Int(r.id_obj).Double(r.lat).Double(r.lon).Int(r.rid).Double(r.spd).Int(r.rec_type);
         values.Date(r.rec_date);
-        if (r.full) {
+        if (full) {
           values.Int(r.an1).Int(r.an2).Int(r.car_power);
           for (int d : r.d) values.Int(d);
           values.Int(r.power);
-        } else {
-          for (int k = 0; k < 10; ++k) values.Null();
         }
       }
-      if (!Run(BatchText(count), values, error)) return false;
+      if (!Run(BatchText(full, count), values, error)) return false;
       done += count;
     }
     rows.clear();
@@ -359,6 +361,9 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   }
   impl_->cp1251 = SameTextIgnoringCase(opt.Charset, "cp1251");
   if (!opt.Charset.empty()) mysql_options(impl_->mysql, MYSQL_SET_CHARSET_NAME, opt.Charset.c_str());
+  // A server that does not answer must not hold the window for minutes.
+  const unsigned int timeout = kConnectTimeoutSeconds;
+  mysql_options(impl_->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   unsigned port = opt.Port > 0 && opt.Port <= 65535 ? static_cast<unsigned>(opt.Port) : 0;
   // "localhost" would mean the server's default local socket, where no port
   // applies; a port other than the default one is reached over TCP instead.
@@ -401,10 +406,8 @@ bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, dou
   }
   Values v;
   v.Int(id_obj).Double(lat).Double(lon).Int(rid).Double(SPD).Int(rec_type).Date(rec_date);
-  return impl_->Run(
-      "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date) "
-      "values (?,?,?,?,?,?,?)",
-      v, last_error_);
+  return impl_->Run(std::string(kShortRecordColumns) + std::string(kShortRecordValues), v,
+                    last_error_);
 }
 
 bool TMyDB::InsertRow(int id_obj, const TRecordRow& row) {

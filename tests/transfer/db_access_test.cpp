@@ -203,6 +203,30 @@ TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
   EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
+TEST_F(DbAccess, ShortRowsTakeTheTablesOwnInputDefaults) {
+  KOR_REQUIRE_TEST_DB();
+  // An existing installation may keep its inputs NOT NULL with a default; the
+  // short rows name only their own columns, alone and in a transaction.
+  base_->Exec("alter table records modify AN1 INT NOT NULL DEFAULT 0, "
+              "modify D1 TINYINT NOT NULL DEFAULT 7, modify power TINYINT NOT NULL DEFAULT 0");
+  ASSERT_TRUE(db_->InsertEmptyRecord(5, 0, -1, 0, 0, 0, 0)) << db_->LastError();
+  ASSERT_TRUE(db_->BeginTransaction());
+  for (int n = 1; n <= 12; ++n)
+    if (n % 4 == 0 || n > 9)
+      db_->InsertEmptyRecord(5, n, -2, 0, 0, 0, 0);
+    else
+      db_->InsertRecord(5, n, 2, n, n, 0, 40000.5, n, 0, 0, 1, 2, 1, 2, 1, 2, 1);
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+  auto rows = base_->Rows("select rid, rec_type, AN1, D1 from records order by rid");
+  ASSERT_EQ(rows.size(), 13u);
+  for (int n = 0; n <= 12; ++n) {
+    const bool shortRow = n % 4 == 0 || n > 9;
+    EXPECT_EQ(rows[n], (std::vector<std::string>{std::to_string(n), shortRow ? (n ? "-2" : "-1") : "2",
+                                                 shortRow ? "0" : std::to_string(n),
+                                                 shortRow ? "7" : "1"}));
+  }
+}
+
 TEST_F(DbAccess, FailedCommitKeepsNeitherRowsNorLocalRid) {
   KOR_REQUIRE_TEST_DB();
   base_->AddObject(5, "p");
