@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -127,7 +128,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   PPr = MakeSunkenPanel(historyBox, "PPr");
   ProgressBar1 = new QProgressBar(historyBox);
   ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 0);
+  ProgressBar1->setRange(0, progressMax_);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   auto* historyColumn = new QVBoxLayout(historyBox);
@@ -362,10 +363,11 @@ void TformMain::mnuConnectDBClick() {
   settings_.User = formDB->cbUser->currentText().toStdString();
   settings_.Password = formDB->etPassword->text().toStdString();
   bool ok = false;
-  const int port = ("0" + formDB->etPort->text()).toInt(&ok, 10);
+  const QString portText = "0" + formDB->etPort->text();
+  const int port = portText.toInt(&ok, 10);
   if (!ok) {
     QMessageBox::critical(this, windowTitle(),
-                          QString("'%1' is not a valid integer value").arg(formDB->etPort->text()));
+                          QString("'%1' is not a valid integer value").arg(portText));
     return;
   }
   settings_.Port = port;
@@ -401,14 +403,16 @@ void TformMain::ThreadVersion(const std::string& text) {
 void TformMain::ThreadObject(int n) { pOBJ->setText(QString::number(n)); }
 
 void TformMain::ThreadProgressMax(int n) {
-  ProgressBar1->setRange(0, n);
+  progressMax_ = std::max(n, 0);
+  // A bar whose maximum equals its minimum would show "busy" instead of empty.
+  ProgressBar1->setRange(0, std::max(progressMax_, 1));
   ProgressBar1->setValue(0);
-  PPr->setText(QString("0 из %1").arg(n));
+  PPr->setText(QString("0 из %1").arg(progressMax_));
 }
 
 void TformMain::ThreadProgressStep(int n) {
-  ProgressBar1->setValue(std::min(ProgressBar1->value() + n, ProgressBar1->maximum()));
-  PPr->setText(QString("%1 из %2").arg(ProgressBar1->value()).arg(ProgressBar1->maximum()));
+  ProgressBar1->setValue(std::min(ProgressBar1->value() + n, progressMax_));
+  PPr->setText(QString("%1 из %2").arg(ProgressBar1->value()).arg(progressMax_));
 }
 
 void TformMain::ThreadConnected(bool b) {

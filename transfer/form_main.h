@@ -99,5 +99,6 @@ class TformMain : public QMainWindow {
   TMSOpt settings_;
   std::unique_ptr<TKorvantThread> session_;
   std::unique_ptr<TDBThread> loader_;
+  int progressMax_ = 100;  // the progress bar's maximum as the workers set it
   bool closed_ = false;
 };

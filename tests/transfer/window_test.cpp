@@ -211,6 +211,25 @@ TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
             (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
 }
 
+TEST_F(KortransWindow, ProgressCountsUpToItsMaximumAndNeverShowsBusy) {
+  TformMain w;
+  // Equal bounds would make the bar an endless "busy" animation.
+  EXPECT_LT(w.ProgressBar1->minimum(), w.ProgressBar1->maximum());
+  w.ThreadProgressMax(0);
+  EXPECT_EQ(w.PPr->text(), "0 из 0");
+  EXPECT_LT(w.ProgressBar1->minimum(), w.ProgressBar1->maximum());
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
+
+  w.ThreadProgressMax(25);
+  EXPECT_EQ(w.PPr->text(), "0 из 25");
+  w.ThreadProgressStep(10);
+  EXPECT_EQ(w.PPr->text(), "10 из 25");
+  w.ThreadProgressStep(10);
+  w.ThreadProgressStep(10);  // never past the maximum
+  EXPECT_EQ(w.PPr->text(), "25 из 25");
+  EXPECT_EQ(w.ProgressBar1->value(), 25);
+}
+
 TEST(KortransRecentList, AddToMRU) {
   struct Case {
     std::vector<std::string> before;
