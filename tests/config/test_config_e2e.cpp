@@ -326,6 +326,20 @@ TEST_F(CommonPageTest, AFatalModemWordMidReadEndsTheSession) {
   EXPECT_EQ(Panel(2), "");
 }
 
+TEST_F(CommonPageTest, DisconnectDuringAReadStopsItAtOnce) {
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
+  ConnectPanel();
+  const size_t before = LineCount();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return CountLines("+latit", before) == 1; }));
+  // The toolbar is locked during the read; the menu still reaches the handler.
+  const auto start = std::chrono::steady_clock::now();
+  window_->tbtnDisconnectClick();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(settingMs_));
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Lines(before), (std::vector<std::string>{"+object", "+latit", "CABLE DISCONNECT"}));
+}
+
 TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ConnectPanel();
   const size_t before = LineCount();
