@@ -328,7 +328,20 @@ class TKeyFilter : public QObject {
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() != QEvent::KeyPress) return false;
-    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    auto* key_event = static_cast<QKeyEvent*>(Event);
+    // Tab, Enter and Escape belong to the window (focus, default and cancel
+    // buttons), never to the edit's text.
+    switch (key_event->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+        return false;
+      default:
+        break;
+    }
+    const QString text = key_event->text();
     if (text.isEmpty()) return false;  // keys that type nothing
     QChar key = text.at(0);
     FFilter(Watched, key);

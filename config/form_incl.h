@@ -65,7 +65,7 @@ class TInputController {
 
   // Makes a filter the key-press handler of an edit: typed characters (the text
   // of a key press) pass through the filter; keys that type nothing (arrows,
-  // Delete) are not filtered.
+  // Delete) and the window's keys (Tab, Enter, Escape) are not filtered.
   static void AttachDigitFilter(QLineEdit* Edit);
   static void AttachHexFilter(QLineEdit* Edit);
 };

@@ -399,6 +399,31 @@ TEST(InputController, AttachedFilterSwallowsTypedCharacters) {
   EXPECT_EQ(digits.text(), "912");
 }
 
+TEST(InputController, FilteredEditKeepsTheWindowKeys) {
+  QWidget window;
+  auto* first = new QLineEdit(&window);
+  auto* second = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(first);
+  layout->addWidget(second);
+  TInputController::AttachDigitFilter(first);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  first->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), first);
+
+  int returns = 0;
+  QObject::connect(first, &QLineEdit::returnPressed, [&] { ++returns; });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(first, &enter);
+  EXPECT_EQ(returns, 1);  // a dialog's default button still answers Enter
+
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QApplication::sendEvent(first, &tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  EXPECT_EQ(first->text(), "");
+}
+
 TEST(InputController, ClampEdit) {
   const struct {
     const char* text;
