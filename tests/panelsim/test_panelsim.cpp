@@ -138,13 +138,36 @@ TEST(PanelRecords, GeneratedPointsCarryValidDatesAcrossMonthEnds) {
   EXPECT_EQ(p.month, 7);
   EXPECT_EQ(p.year, 12);
   EXPECT_EQ(p.hour, 10);
-  for (int n : {0, 1, 59, 1439, 70000}) {
+  for (int n : {0, 1, 59, 1439, 3996, 3999, 70000}) {
     VirtualPanel::HistoryPoint q = VirtualPanel::GeneratedPoint(n);
     EXPECT_GE(q.day, 1);
     EXPECT_LE(q.day, 31);
     EXPECT_LT(q.latitude % 10000000, 6000000) << "minutes stay below 60";
     EXPECT_GE(q.kind, 1);
     EXPECT_LE(q.kind, 3);
+  }
+}
+
+TEST(PanelRecords, HistoryFamilyAndRingFollowTheVersion) {
+  VirtualPanel panel;
+  struct Case {
+    const char* version;
+    int family;
+    int ringSize;
+  };
+  const Case cases[] = {
+      {"REV 07.500.046", 0, 65520},    {"REV 07.500.047", 46, 65520},
+      {"REV 07.500.129", 128, 65520},  {"REV 07.500.130", 130, 65504},
+      {"REV 07.500.205", 205, 65504},  {"REV 07.501.010", 501, 65504},
+      {"REV 07.502.005", 501, 65504},  {"REV 07.502.006", 502, 65504},
+      {"REV 07.503.001", 502, 65504},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    panel.SetVersion(c.version);
+    EXPECT_EQ(panel.HistoryFamily(), c.family);
+    EXPECT_EQ(panel.RingSize(), c.ringSize);
+    EXPECT_EQ(panel.RecordLength(), c.ringSize == 65504 ? 54 : 50);
   }
 }
 
@@ -164,16 +187,20 @@ TEST_F(PanelTest, ExampleRecordComesOverTheLineByteForByte) {
 }
 
 TEST_F(PanelTest, WrappedRingAnswersARangeAcrossItsEndEndFirst) {
+  // A reader crosses the ring's end with two reads, the ring's end first.
   struct Case {
     const char* version;
     int ringSize;
-    const char* read;
+    const char* endPart;
+    const char* startPart;
+    const char* crossing;
     std::vector<int> indexes;
   };
   const Case cases[] = {
-      {"REV 07.502.146", 65504, "+readFFDC0003",
+      {"REV 07.502.146", 65504, "+readFFDCFFDF", "+read00000003", "+readFFDC0003",
        {0xFFDC, 0xFFDD, 0xFFDE, 0xFFDF, 0, 1, 2, 3}},
-      {"REV 07.500.046", 65520, "+readFFEE0001", {0xFFEE, 0xFFEF, 0, 1}},
+      {"REV 07.500.046", 65520, "+readFFEEFFEF", "+read00000001", "+readFFEE0001",
+       {0xFFEE, 0xFFEF, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -184,11 +211,22 @@ TEST_F(PanelTest, WrappedRingAnswersARangeAcrossItsEndEndFirst) {
     ASSERT_EQ(panel.WritePointer(), 10);
     std::string expected;
     for (int i : c.indexes) expected += panel.RecordLine(i) + "\r\n";
-    EXPECT_EQ(line->Exchange(c.read), expected + "OK\r\n");
-    // Past the ring's last index there is nothing to read.
+    std::string got = line->Exchange(c.endPart);
+    ASSERT_GE(got.size(), 4u);
+    got.resize(got.size() - 4);  // the first "OK"
+    EXPECT_EQ(got + line->Exchange(c.startPart), expected + "OK\r\n");
+    // The newest record sits just before the pointer, the oldest at it.
+    EXPECT_EQ(panel.RecordText(9), VirtualPanel::EncodeRecord(9, VirtualPanel::GeneratedPoint(c.ringSize + 9),
+                                                              panel.RecordLength()));
+    EXPECT_EQ(panel.RecordText(10), VirtualPanel::EncodeRecord(10, VirtualPanel::GeneratedPoint(10),
+                                                               panel.RecordLength()));
+    // A range that is not inside the ring from first to last is refused, as
+    // are lower-case digits.
     char beyond[32];
     std::snprintf(beyond, sizeof beyond, "+read%04X%04X", c.ringSize, c.ringSize);
-    EXPECT_EQ(line->Exchange(beyond, "ERROR\r\n"), "ERROR\r\n");
+    for (const char* refused : {c.crossing, static_cast<const char*>(beyond), "+read0000000a",
+                                "+read00000"})
+      EXPECT_EQ(line->Exchange(refused, "ERROR\r\n"), "ERROR\r\n") << refused;
   }
   // Each record's checksum is right for its own index.
   for (int i : {0, 9, 10, 65503}) {
@@ -241,6 +279,10 @@ TEST_F(PanelTest, ReceiverPacketsOfTheExamplesByteForByte) {
   std::string bad = request;
   bad[15] = 0;
   line->Send(bad);
+  EXPECT_EQ(line->Read("", 300ms, 1), "");
+  // Nor is a request of other contents, even with its checksum right.
+  line->Send(Bytes({0x50, 0x53, 0x47, 0x47, 0x00, 0x83, 0x00, 0x02, 0x00, 0x00, 0x00, 0x53,
+                    0x50, 0xD0, 0x47, 0x16}));
   EXPECT_EQ(line->Read("", 300ms, 1), "");
   EXPECT_EQ(line->Exchange("+v", "OK", 300ms), "");
   EXPECT_EQ(line->Exchange("GPSACCESS_OFF\r"), "OK\r\n");
@@ -333,8 +375,11 @@ TEST_F(PanelTest, BootLoaderRefusesABadBlockAndWrongSums) {
   panel.SetLayout(echo);  // not for the boot loader: its acknowledgement leads the reply
   EXPECT_EQ(line->Exchange("+W0000:0102:04", "\r\n"), "ERROR\r\n");  // XOR is 03
   EXPECT_EQ(line->Exchange("+W0000:0102:03"), "0000\r\nOK\r\n");
+  EXPECT_EQ(line->Exchange("+W0008:0A00:0a", "\r\n"), "ERROR\r\n");
+  EXPECT_EQ(line->Exchange("+W0008:0A00:0A"), "0008\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("+EE00000000", "\r\n"), "ERROR\r\n");
-  EXPECT_EQ(line->Exchange("+EE03000000"), "OK\r\n");
+  EXPECT_EQ(line->Exchange("+EE030a0000", "\r\n"), "ERROR\r\n");
+  EXPECT_EQ(line->Exchange("+EE030A0000"), "OK\r\n");
 }
 
 TEST_F(PanelTest, SettingsAreStoredAndReadBackInTheirForms) {
@@ -352,9 +397,11 @@ TEST_F(PanelTest, SettingsAreStoredAndReadBackInTheirForms) {
   EXPECT_EQ(panel.MasterKey(), "1234");
   EXPECT_EQ(line->Exchange("+masterkey00005678", "NOK\r\n"), "NOK\r\n");
   EXPECT_EQ(line->Exchange("+imei1234", "\r\n"), "ERROR\r\n");
+  EXPECT_EQ(line->Exchange("+gltuneFF"), "OK\r\n");
+  EXPECT_EQ(line->Exchange("+gltune", "\r\n"), "ERROR\r\n");
   EXPECT_EQ(line->Exchange("+nosuchword", "\r\n"), "ERROR\r\n");
   EXPECT_EQ(panel.Writes(), (std::vector<std::string>{"object0123", "ing0 ", "ing3+79001234567",
-                                                      "keysafe20123456789ABCDEF"}));
+                                                      "keysafe20123456789ABCDEF", "gltuneFF"}));
 
   panel.SetValue("GAPN", "интернет");
   EXPECT_EQ(line->Exchange("+GAPN"), "GAPN>\xE8\xED\xF2\xE5\xF0\xED\xE5\xF2\r\nOK\r\n");
@@ -384,6 +431,8 @@ TEST_F(PanelTest, ModemDialsConnectsEscapesAndHangsUp) {
   EXPECT_EQ(line->Exchange("AT+CREG?"), "\r\n+CREG: 0,2\r\n\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("AT+CREG?"), "\r\n+CREG: 0,5\r\n\r\nOK\r\n");
   EXPECT_EQ(line->Exchange("AT+CBST=7,0,1"), "\r\nOK\r\n");
+  EXPECT_EQ(line->Exchange("AT+CBST", "ERROR\r\n"), "\r\nERROR\r\n");
+  EXPECT_EQ(line->Exchange("ATX9", "ERROR\r\n"), "\r\nERROR\r\n");
   EXPECT_EQ(line->Exchange("ATD89001234567", "CONNECT 9600\r\n"), "\r\nCONNECT 9600\r\n");
   EXPECT_EQ(panel.DialledNumber(), "89001234567");
   EXPECT_EQ(line->Exchange("+v"), "v>REV 07.502.146\r\nOK\r\n");

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum class Access { kReadWrite, kReadOnly };
+enum class Access { kReadWrite, kReadOnly, kWriteOnly };
 
 struct WordSpec {
   const char* word;
@@ -53,7 +53,7 @@ const WordSpec kWords[] = {
     {"doublgps", Access::kReadWrite, 0, "FF"},
     {"tunfix", Access::kReadWrite, 0, "28"},
     {"tsource", Access::kReadWrite, 0, "FF"},
-    {"gltune", Access::kReadWrite, 0, "00"},
+    {"gltune", Access::kWriteOnly, 0, "00"},
     {"gprsena", Access::kReadWrite, 0, "00"},
     {"cashback", Access::kReadWrite, 0, "FF"},
     {"gphone", Access::kReadWrite, 0, "*99#"},
@@ -124,6 +124,13 @@ bool ParseHex(std::string_view s, uint32_t& out) {
   return true;
 }
 
+// Upper-case hex digits only, as the panel's indexes and sums are written.
+bool ParseUpperHex(std::string_view s, uint32_t& out) {
+  for (char c : s)
+    if (c >= 'a' && c <= 'f') return false;
+  return ParseHex(s, out);
+}
+
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -149,7 +156,7 @@ int FamilyOfVersion(const std::string& text) {
   int major = number(std::string_view(text).substr(dot + 1, 3));
   int minor = number(std::string_view(text).substr(text.size() - 3));
   if (major < 0 || minor < 0) return -1;
-  if (major >= 501) return (major > 502 || minor >= 6) ? 502 : 501;
+  if (major >= 501) return (major > 502 || (major == 502 && minor >= 6)) ? 502 : 501;
   if (minor <= 46) return 0;
   if (minor <= 102) return 46;
   if (minor <= 117) return 103;
@@ -174,6 +181,10 @@ uint32_t PacketXor(const uint8_t* p, size_t size) {
   for (size_t i = 0; i + 4 < size; i += 4) x ^= LoadLe32(p + i);
   return x;
 }
+
+// The receiver's settings request is always these 16 bytes.
+const uint8_t kSettingsRequest[16] = {0x50, 0x53, 0x47, 0x47, 0x00, 0x83, 0x00, 0x01,
+                                      0x00, 0x00, 0x00, 0x53, 0x50, 0xD0, 0x47, 0x15};
 
 const char* kValidRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
 
@@ -972,7 +983,7 @@ class PanelEngine {
       s_.carrier = s_.online = false;
       s_.gpsAccess = false;
       a.raw = result("OK");
-    } else if (cmd == "AT" || StartsWith(cmd, "AT+CBST")) {
+    } else if (cmd == "AT" || StartsWith(cmd, "AT+CBST=")) {
       a.raw = result("OK");
     } else if (cmd == "AT+CREG?") {
       const char* stat = "2";
@@ -1000,7 +1011,8 @@ class PanelEngine {
         a.raw = result("NO CARRIER");
       }
     } else {
-      a.raw = result("OK");
+      // A command this modem does not take, as any modem answers it.
+      a.raw = result("ERROR");
     }
     return a;
   }
@@ -1101,7 +1113,10 @@ class PanelEngine {
       key += rest.substr(0, 1);
       rest = rest.substr(1);
     }
-    if (rest.empty()) return Value(key, s_.values[key]);
+    if (rest.empty()) {
+      if (spec->access == Access::kWriteOnly) return Word("ERROR");
+      return Value(key, s_.values[key]);
+    }
     if (spec->access == Access::kReadOnly) return Word("ERROR");
     s_.values[key] = rest;
     s_.writes.push_back(cmd);
@@ -1111,16 +1126,14 @@ class PanelEngine {
   Answer Read(const std::string& args) {
     uint32_t first, last;
     int size = s_.RingSize();
-    if (args.size() != 8 || !ParseHex(args.substr(0, 4), first) || !ParseHex(args.substr(4), last) ||
-        first >= static_cast<uint32_t>(size) || last >= static_cast<uint32_t>(size))
+    // A range is asked inside the ring, first to last: a reader that crosses
+    // the ring's end asks for its two parts apart.
+    if (args.size() != 8 || !ParseUpperHex(args.substr(0, 4), first) ||
+        !ParseUpperHex(args.substr(4), last) || first > last || last >= static_cast<uint32_t>(size))
       return Word("ERROR");
     Answer a;
     a.isRead = true;
-    // A range whose first index lies after its last runs over the ring's end.
-    for (uint32_t i = first;; i = (i + 1) % static_cast<uint32_t>(size)) {
-      a.body.push_back(Hex(i, 4) + ">" + s_.ring[i]);
-      if (i == last) break;
-    }
+    for (uint32_t i = first; i <= last; ++i) a.body.push_back(Hex(i, 4) + ">" + s_.ring[i]);
     a.nextIndex = static_cast<int>((last + 1) % static_cast<uint32_t>(size));
     return a;
   }
@@ -1147,6 +1160,9 @@ class PanelEngine {
     if (bytes.size() < 8 || PacketXor(p, bytes.size()) != LoadLe32(p + bytes.size() - 4)) return a;
     uint16_t id = static_cast<uint16_t>((p[4] << 8) | p[5]);
     if (id == 0x83) {
+      if (bytes.size() != sizeof kSettingsRequest ||
+          !std::equal(p, p + sizeof kSettingsRequest, kSettingsRequest))
+        return a;
       uint8_t r[32] = {'P', 'S', 'G', 'G', 0x83, 0x00, 0, 0};
       StoreLe32(r + 8, s_.receiver.gdopTimes10);
       StoreLe32(r + 12, s_.receiver.elevation);
@@ -1156,7 +1172,7 @@ class PanelEngine {
       StoreLe32(r + 28, PacketXor(r, 32));
       a.raw.assign(reinterpret_cast<const char*>(r), 32);
       a.send = true;
-    } else if (id == 0x43 && bytes.size() == 32) {
+    } else if (id == 0x43 && bytes.size() == 32 && p[6] == 0x00 && p[7] == 0x05) {
       s_.receiver.gdopTimes10 = LoadBe32(p + 8);
       s_.receiver.elevation = LoadBe32(p + 12);
       s_.receiver.extrapolationTime = LoadBe32(p + 16);
@@ -1195,7 +1211,7 @@ class PanelEngine {
     size_t c1 = text.find(':');
     size_t c2 = text.rfind(':');
     if (c1 != 4 || c2 == c1 || !ParseHex(text.substr(0, 4), number) || text.size() != c2 + 3 ||
-        !ParseHex(text.substr(c2 + 1), x))
+        !ParseUpperHex(text.substr(c2 + 1), x))
       return Word("ERROR");
     std::string hex = text.substr(c1 + 1, c2 - c1 - 1);
     if (hex.size() % 2 != 0) return Word("ERROR");
@@ -1222,7 +1238,7 @@ class PanelEngine {
     for (const auto& [number, x] : s_.blockXor) acc[i++ % 4] ^= x;
     std::string expected;
     for (uint8_t b : acc) expected += Hex(b, 2);
-    if (Upper(sums) != expected) return Word("ERROR");
+    if (sums != expected) return Word("ERROR");
     s_.boot = false;
     s_.updateCompleted = true;
     if (!s_.versionAfterUpdate.empty()) s_.version = s_.versionAfterUpdate;

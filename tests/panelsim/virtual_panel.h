@@ -13,28 +13,32 @@
 //    Indexed words ("ing3", "alphon1", "keyread2") are stored under the word
 //    with its index ("alphon" has no index below family 103);
 //    "+keysafe<i><code>" stores key slot i, read back by
-//    "+keyread<i>". Unknown words, writes to read-only words and indexes out of
-//    range get "ERROR".
+//    "+keyread<i>". Unknown words, writes to read-only words, reads of
+//    write-only words ("gltune") and indexes out of range get "ERROR".
 //  - "+v" the version text; "+point" the write pointer as four hex digits;
-//    "+read<first><last>" one "iiii>record" line per record, wrapping past the
-//    ring's end when first > last; "+erase" empties the ring and sets the
-//    pointer to 0; "+MFLAG" answers
-//    with "OKOK"; "+mflag" clears the event flags; "+masterkey<cur><new>"
+//    "+read<first><last>" (four upper-case hex digits each, first <= last,
+//    both inside the ring; anything else gets "ERROR") one "iiii>record" line
+//    per record; "+erase" empties the ring and sets the pointer to 0; "+MFLAG"
+//    answers with "OKOK"; "+mflag" clears the event flags; "+masterkey<cur><new>"
 //    changes the master key when <cur> matches ("NOK" otherwise); "+PGPS" the
 //    RMC sentence; "+rtvregim<code>" the value stored under "rtvregim<code>".
 //  - "CABLE CONNECT" / "CABLE DISCONNECT": "OK".
 //  - "GPSACCESS_ON" / "GPSACCESS_OFF": "OK"; while access is on the line is
-//    the receiver's: "PSGG" packets are answered, text lines are not, except
+//    the receiver's: the settings request (exactly its fixed 16 bytes) is
+//    answered, a settings write is taken silently, text lines are not, except
 //    "GPSACCESS_OFF" and the cable session words (which also end access).
 //  - "+BL" enters the boot loader; there "+v" answers the boot-loader version,
 //    "+BE" erases, "+W<block>:<data>:<xor>" stores a block and answers
 //    "<block>" then "OK", "+EE<a1><a2><a3><a4>" checks the four XOR sums and
 //    leaves the boot loader; a block with a wrong XOR byte and wrong sums get
-//    "ERROR". Anything else in the boot loader is not answered;
+//    "ERROR" (both are upper-case hex digits). Anything else in the boot
+//    loader is not answered;
 //    the boot loader never echoes.
 //  - Modem mode: lines are the modem's until "ATD" connects (a line without
-//    "AT" is ignored, as a modem does); then the panel answers; "+++" returns
-//    to the modem's command mode, "ATH" or "ATZ" end the call.
+//    "AT" is ignored, as a modem does; an AT command other than ATZ, AT,
+//    AT+CREG?, AT+CBST=..., ATD..., ATH, ATO gets "ERROR"); then the panel
+//    answers; "+++" returns to the modem's command mode, "ATH" or "ATZ" end
+//    the call.
 #include <array>
 #include <chrono>
 #include <condition_variable>

@@ -70,7 +70,8 @@ VirtualPanel::HistoryPoint VirtualPanel::GeneratedPoint(int n) {
   HistoryPoint p;
   // A track wandering north-east of 59 56.12345 N, 30 18.54321 E, one point a
   // minute from 15 June 2012 10:00:00 UTC.
-  p.latitude = 595612345 + (n % 4000) * 97;
+  // (the latitude's minutes stay below 60: 56.12345 + 3996 x 0.00097 < 60)
+  p.latitude = 595612345 + (n % 3997) * 97;
   p.longitude = 301854321 + (n % 5000) * 113;
   long seconds = 10L * 3600 + static_cast<long>(n) * 60;
   long days = seconds / 86400;
