@@ -5,19 +5,16 @@
 //
 //   paced_ratio_to_line: transfer time / line time of the page exchanges
 //   transfer_peak_rss_mb: peak resident memory of the process, whole ring
-#include <mysql.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "test_database.h"
 #include "transfer/korvant_thread.h"
 #include "transfer/my_db.h"
 #include "virtual_panel.h"
@@ -29,58 +26,6 @@ constexpr int kPacedRecords = 2000;
 constexpr int kCharsPerSecond = 1920;  // 19,200 bit/s, 8N1
 constexpr int kObject = 50;
 const char* const kPassword = "bench123";
-
-const char* Env(const char* name) { return std::getenv(name); }
-
-// A scratch database made from the shipped schema, dropped at the end.
-class ScratchDatabase {
- public:
-  ScratchDatabase() {
-    db_ = mysql_init(nullptr);
-    if (!mysql_real_connect(db_, Env("KORTEST_MYSQL_HOST"), Env("KORTEST_MYSQL_USER"),
-                            Env("KORTEST_MYSQL_PASSWORD"), nullptr,
-                            static_cast<unsigned>(std::atoi(Env("KORTEST_MYSQL_PORT"))), nullptr, 0))
-      throw std::runtime_error(mysql_error(db_));
-    static int made = 0;
-    name_ = "kortrans_bench_" + std::to_string(getpid()) + "_" + std::to_string(made++);
-    Exec("DROP DATABASE IF EXISTS " + name_);
-    Exec("CREATE DATABASE " + name_ + " CHARACTER SET cp1251");
-    Exec("USE " + name_);
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../db/kortrans_schema.sql";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::stringstream text;
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("--", 0) != 0) text << line << '\n';
-    std::string all = text.str();
-    for (size_t pos = 0, end; (end = all.find(';', pos)) != std::string::npos; pos = end + 1)
-      if (all.find_first_not_of(" \r\n\t", pos) < end) Exec(all.substr(pos, end - pos));
-    Exec("INSERT INTO obj (id, INETPASSWORD) VALUES (" + std::to_string(kObject) + ", '" +
-         kPassword + "')");
-  }
-  ~ScratchDatabase() {
-    mysql_query(db_, ("DROP DATABASE IF EXISTS " + name_).c_str());
-    mysql_close(db_);
-  }
-  void Exec(const std::string& sql) {
-    if (mysql_query(db_, sql.c_str()) != 0) throw std::runtime_error(mysql_error(db_));
-    if (MYSQL_RES* r = mysql_store_result(db_)) mysql_free_result(r);
-  }
-  TMSOpt Options() const {
-    TMSOpt opt;
-    opt.Host = Env("KORTEST_MYSQL_HOST");
-    opt.Port = std::atoi(Env("KORTEST_MYSQL_PORT"));
-    opt.User = Env("KORTEST_MYSQL_USER");
-    opt.Password = Env("KORTEST_MYSQL_PASSWORD");
-    opt.BaseName = name_;
-    return opt;
-  }
-
- private:
-  MYSQL* db_ = nullptr;
-  std::string name_;
-};
 
 // One session that runs one transfer and ends.
 bool Transfer(VirtualPanel& panel, const TMSOpt& opt, bool toDB, const std::string& file) {
@@ -118,8 +63,14 @@ void PreparePanel(VirtualPanel& panel) {
 
 int main() {
   try {
-    std::unique_ptr<ScratchDatabase> db;
-    if (Env("KORTEST_MYSQL_PORT")) db = std::make_unique<ScratchDatabase>();
+    // A scratch database from the shipped schema, dropped at the end.
+    std::unique_ptr<TTestDatabase> db;
+    auto freshDatabase = [&db] {
+      db.reset();
+      db = std::make_unique<TTestDatabase>();
+      db->AddObject(kObject, kPassword);
+    };
+    if (TTestDatabase::Available()) freshDatabase();
     const bool toDB = db != nullptr;
     const TMSOpt opt = toDB ? db->Options() : TMSOpt();
     const std::string file = "/tmp/bench_transfer_paced_" + std::to_string(getpid()) + ".txt";
@@ -164,10 +115,7 @@ int main() {
       std::printf("paced_transfer_s: %.2f\n", took);
       std::printf("paced_ratio_to_line: %.3f\n", took / lineSeconds);
     }
-    if (db) {  // a fresh database for the whole ring
-      db.reset();
-      db = std::make_unique<ScratchDatabase>();
-    }
+    if (db) freshDatabase();  // a fresh one for the whole ring
 
     // Whole ring at full speed: memory only.
     {
