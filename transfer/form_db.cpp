@@ -28,6 +28,7 @@ TformDB::TformDB(QWidget* parent) : QDialog(parent) {
   etPassword = new QLineEdit(this);
   etPassword->setObjectName("etPassword");
   etPassword->setEchoMode(QLineEdit::Password);
+  etPassword->setStyleSheet("lineedit-password-character: 42");  // one "*" per character
   etPort = new QLineEdit("3306", this);
   etPort->setObjectName("etPort");
   // Digits only, as typed; a number too large is caught when confirmed.

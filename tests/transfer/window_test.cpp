@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -118,6 +119,11 @@ TEST_F(KortransWindow, FirstStartTakesTheShippedDefaults) {
   EXPECT_FALSE(w.btnLoadHistoryToFile->isEnabled());
   EXPECT_TRUE(w.btnLoadHistoryFromFile->isEnabled());
   EXPECT_EQ(w.findChild<QPushButton*>("btnLoadHistoryToDB"), w.btnLoadHistoryToDB);
+  // The password edit shows one "*" per character.
+  QLineEdit* password = w.formDB->etPassword;
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+            '*');
 
   // The connection dialog proposes " " until a port was chosen; Cancel keeps the text.
   OnModal<TFormConnect>([](TFormConnect* d) {
