@@ -260,6 +260,28 @@ TEST_F(Session, HistoryFileThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(PanelGot("+read"));
 }
 
+TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
+  const std::string noDatabase = "Не удалось подключиться к БД. Измените настройки подключения!";
+  TMSOpt opt;
+  opt.Host = "127.0.0.1";
+  opt.Port = 1;  // nothing listens: the database stays unconnected
+  panel_.FillHistory(5);
+  const std::string file = ::testing::TempDir() + "kortrans_nodb_" + std::to_string(getpid()) + ".txt";
+  Run(opt, TKorvantThread::kToDatabase, "", 0, [&](TKorvantThread& s) {
+    for (int i = 0; i < 500 && !report_->Logged(noDatabase); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(s.Finished());
+    EXPECT_FALSE(PanelGot("+object"));
+    s.SetToDB(false);
+    s.SetFileName(file);
+    s.SetCommand(TKorvantThread::kToFile);
+  });
+  EXPECT_TRUE(report_->Logged(noDatabase)) << report_->All();
+  std::string records;
+  for (int i = 0; i < 5; ++i) records += panel_.RecordLine(i) + "\r\n";
+  EXPECT_NE(ReadFile(file).find("RID>5\r\n" + records), std::string::npos) << report_->All();
+  unlink(file.c_str());
+}
+
 TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
   KOR_REQUIRE_TEST_DB();
   for (bool known : {true, false}) {
