@@ -151,6 +151,11 @@ class Session : public ::testing::Test {
     }
   }
 
+  int PanelCount(const std::string& line) {
+    int n = 0;
+    for (const auto& received : panel_.Received()) n += received.text == line;
+    return n;
+  }
   bool PanelGot(const std::string& prefix) {
     for (const auto& line : panel_.Received())
       if (line.text.rfind(prefix, 0) == 0) return true;
@@ -375,6 +380,7 @@ TEST_F(Session, RecordsThatNeverComeAreReported) {
   panel_.AddFault(missing);
   Run(db.Options(), TKorvantThread::kToDatabase);
   EXPECT_TRUE(report_->Logged("Ошибка! Панель не прислала записи 000A..0013.")) << report_->All();
+  EXPECT_EQ(PanelCount("+read000A0013"), 3);
   EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!"));
   EXPECT_EQ(db.Scalar("select count(*) from records"), "10");
   EXPECT_EQ(ObjField(db, "Local_RID"), "9");
@@ -456,13 +462,14 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
     F fault;
     const char* message;
     const char* notSent;
+    int sent;  // how often the failing line went out
   } cases[] = {
-      {F::BadValue("+object", "00x0"), "Ошибка! Некорректный номер объекта.", "+servpswd"},
-      {F::NoReply("+object", -1), "Ошибка! Нет ответа на запрос номера объекта.", "+servpswd"},
-      {F::NoReply("+servpswd", -1), "Ошибка! Нет ответа на запрос пароля.", "+PGPS"},
-      {F::NoReply("+PGPS", -1), "Ошибка! Нет ответа на запрос PGPS.", "+point"},
-      {F::NoReply("+point", -1), "Ошибка! Нет ответа на запрос RID.", "+read"},
-      {F::BadValue("+point"), "Ошибка! Некорректный ответ на запрос RID.", "+read"},
+      {F::BadValue("+object", "00x0"), "Ошибка! Некорректный номер объекта.", "+servpswd", 1},
+      {F::NoReply("+object", -1), "Ошибка! Нет ответа на запрос номера объекта.", "+servpswd", 3},
+      {F::NoReply("+servpswd", -1), "Ошибка! Нет ответа на запрос пароля.", "+PGPS", 3},
+      {F::NoReply("+PGPS", -1), "Ошибка! Нет ответа на запрос PGPS.", "+point", 3},
+      {F::NoReply("+point", -1), "Ошибка! Нет ответа на запрос RID.", "+read", 3},
+      {F::BadValue("+point"), "Ошибка! Некорректный ответ на запрос RID.", "+read", 1},
   };
   const std::string file = ::testing::TempDir() + "kortrans_dialogue_" + std::to_string(getpid()) + ".txt";
   panel_.FillHistory(5);
@@ -473,6 +480,7 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
     Run(TMSOpt(), TKorvantThread::kToFile, file);
     EXPECT_TRUE(report_->Logged(c.message)) << c.message << "\n" << report_->All();
     EXPECT_FALSE(PanelGot(c.notSent)) << c.message;
+    EXPECT_EQ(PanelCount(c.fault.match), c.sent) << c.message;
     EXPECT_TRUE(PanelGot("CABLE DISCONNECT")) << c.message;
   }
   unlink(file.c_str());
@@ -483,7 +491,8 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
   panel_.ClearReceived();
   Run(TMSOpt(), TKorvantThread::kToFile, file);
   EXPECT_EQ(report_->connected, std::vector<bool>{false});
-  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  EXPECT_EQ(PanelCount("+v"), 3);
+  EXPECT_EQ(PanelCount("CABLE DISCONNECT"), 1);
 }
 
 TEST_F(Session, LatePasswordReplyStaysOutOfTheLog) {
