@@ -19,8 +19,9 @@ CREATE TABLE obj (
 -- One row per history record. A second transfer of the same ring adds its rows
 -- again, so (id_obj, rid) is indexed but not unique. rec_type is 2 (by time) or
 -- 1 (by shift or event), else negative: -1 an empty slot and -2 a bad checksum
--- (both with the zero date 1899-12-30 00:00:00 and the inputs NULL), -3 a type
--- the program does not know. An unreadable date is stored as the zero date.
+-- (both with the zero date 1899-12-30 00:00:00; their inputs are not written and
+-- take the column defaults, NULL here), -3 a type the program does not know. An
+-- unreadable date is stored as the zero date.
 CREATE TABLE records (
   id_obj    INT NOT NULL,
   rid       INT NOT NULL,
