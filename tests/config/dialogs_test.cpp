@@ -3,6 +3,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -369,6 +371,63 @@ TEST(DisableNesting, PairsFromTwoThreadsStayBalanced) {
   EXPECT_FALSE(bad);
   EXPECT_EQ(state, 0);
   EXPECT_EQ(n.Depth(), 0);
+}
+
+TEST(DisableNesting, AnActionMayWaitForAThreadThatLocksToo) {
+  // The worker's lock action waits for the window's thread (a synchronised call)
+  // while the window's thread locks the same object itself.
+  TDisableNesting n;
+  std::vector<std::string> actions;
+  std::mutex actionsLock;
+  auto record = [&](const char* what) {
+    std::lock_guard<std::mutex> g(actionsLock);
+    actions.push_back(what);
+  };
+  std::promise<void> workerWaits, windowServes;
+  std::shared_future<void> served = windowServes.get_future().share();
+  std::thread worker([&] {
+    n.Disable([&] {
+      workerWaits.set_value();
+      served.wait();
+      record("worker disable");
+    });
+    n.Enable([&] { record("worker enable"); });
+  });
+  workerWaits.get_future().wait();
+  auto window = std::async(std::launch::async, [&] {
+    n.Disable([&] { record("window disable"); });
+    n.Enable([&] { record("window enable"); });
+  });
+  const bool windowWentOn = window.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  windowServes.set_value();  // lets a stuck run end either way
+  worker.join();
+  window.wait();
+  EXPECT_TRUE(windowWentOn);
+  EXPECT_EQ(n.Depth(), 0);
+  EXPECT_EQ(actions, (std::vector<std::string>{"worker disable", "worker enable"}));
+
+  // The worker's unlock waits for the window's thread, which locks anew: its
+  // action is handed to the worker and runs after the unlock, in order.
+  actions.clear();
+  std::promise<void> unlockWaits, unlockServed;
+  std::shared_future<void> unlockGo = unlockServed.get_future().share();
+  n.Disable({});
+  std::thread unlocker([&] {
+    n.Enable([&] {
+      unlockWaits.set_value();
+      unlockGo.wait();
+      record("worker enable");
+    });
+  });
+  unlockWaits.get_future().wait();
+  auto relock = std::async(std::launch::async, [&] { return n.Disable([&] { record("window disable"); }); });
+  const bool relockWentOn = relock.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  unlockServed.set_value();
+  unlocker.join();
+  EXPECT_TRUE(relockWentOn);
+  EXPECT_TRUE(relock.get());
+  EXPECT_EQ(n.Depth(), 1);
+  EXPECT_EQ(actions, (std::vector<std::string>{"worker enable", "window disable"}));
 }
 
 }  // namespace
