@@ -2,6 +2,7 @@
 // panel, into a real MariaDB database or a history text file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -263,6 +264,20 @@ TEST_F(Session, HistoryFileThatCannotBeWrittenIsReported) {
   Run(TMSOpt(), TKorvantThread::kToFile, file);
   EXPECT_TRUE(report_->Logged("Ошибка! Не удалось создать файл истории " + file)) << report_->All();
   EXPECT_FALSE(PanelGot("+read"));
+}
+
+TEST_F(Session, HistoryFileLostMidTransferIsReported) {
+  panel_.FillHistory(25);
+  panel_.AddFault(VirtualPanel::Fault::Delay("+read00000009", 300));
+  const std::string file = ::testing::TempDir() + "kortrans_lost_" + std::to_string(getpid()) + ".txt";
+  Run(TMSOpt(), TKorvantThread::kToFile, file, 0, [&](TKorvantThread&) {
+    ASSERT_TRUE(panel_.WaitForLine("+read00000009", 5s));
+    unlink(file.c_str());
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);  // its place can no longer be written as a file
+  });
+  EXPECT_TRUE(report_->Logged("Ошибка! Не удалось записать историю в файл " + file)) << report_->All();
+  EXPECT_FALSE(PanelGot("+read000A"));
+  rmdir(file.c_str());
 }
 
 TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
