@@ -485,6 +485,7 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
       {F::NoReply("+PGPS", -1), "Ошибка! Нет ответа на запрос PGPS.", "+point", 3},
       {F::NoReply("+point", -1), "Ошибка! Нет ответа на запрос RID.", "+read", 3},
       {F::BadValue("+point"), "Ошибка! Некорректный ответ на запрос RID.", "+read", 1},
+      {F::BadValue("+point", "FFE0"), "Ошибка! Некорректный ответ на запрос RID.", "+read", 1},
   };
   const std::string file = ::testing::TempDir() + "kortrans_dialogue_" + std::to_string(getpid()) + ".txt";
   panel_.FillHistory(5);
