@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -409,6 +410,43 @@ TEST_F(PanelTest, SettingsAreStoredAndReadBackInTheirForms) {
   panel.SetPgpsValid(false);
   EXPECT_EQ(line->Exchange("+PGPS"),
             "PGPS>$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\r\nOK\r\n");
+}
+
+TEST(PanelValues, FactoryValuesAreInTheFormsTheReadersDecode) {
+  VirtualPanel panel;
+  auto hex = [](const std::string& v) {
+    return !v.empty() && v.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+  };
+  struct Case {
+    const char* word;
+    size_t length;                    // hex digits; 0: one of `allowed`
+    std::vector<std::string> allowed;
+  };
+  const Case cases[] = {
+      {"typepan", 2, {}},    {"latit", 4, {}},         {"longit", 4, {}},
+      {"timefix", 2, {}},    {"flagren", 4, {}},       {"allogic", 2, {}},
+      {"OUTS", 2, {}},       {"reg6set", 12, {}},      {"reg7set", 6, {}},
+      {"init5regim", 4, {}}, {"disound", 2, {}},       {"MFLAG", 4, {}},
+      {"usupp", 0, {"00", "FF"}},
+      {"glonena", 0, {"00", "FF"}},
+      {"bsettings", 0, {"01", "02", "FF"}},
+      {"sensflow", 0, {"F0", "0F", "00", "FF"}},
+      {"freqsens", 0, {"00", "01", "02", "FF"}},
+      {"algfuel", 0, {"00", "FF"}},
+      {"rtvflag", 0, {"FB", "FE", "F7", "FD", "EF", "DF", "FF"}},
+  };
+  for (const Case& c : cases) {
+    std::string v = panel.Value(c.word);
+    SCOPED_TRACE(std::string(c.word) + " = " + v);
+    if (c.length > 0) {
+      EXPECT_EQ(v.size(), c.length);
+      EXPECT_TRUE(hex(v));
+    } else {
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), v), c.allowed.end());
+    }
+  }
+  EXPECT_EQ(panel.Value("object").find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(panel.Value("object").size(), 4u);
 }
 
 TEST_F(PanelTest, ReplyLayoutCanVaryWithinTheRules) {

@@ -32,9 +32,11 @@ struct WordSpec {
   const char* initial;
 };
 
-// The panel's settings vocabulary with factory values. Words handled by their
-// own code (v, point, read, erase, MFLAG, mflag, PGPS, keysafe, rtvregim with
-// a code, masterkey, BL) are not here.
+// The panel's settings vocabulary with factory values, each in the form the
+// configuration program decodes (the mode 5, 6 and 7 texts, the blocking and
+// analog sensor codes included). Words handled by their own code (v, point,
+// read, erase, MFLAG, mflag, PGPS, keysafe, rtvregim with a code, masterkey,
+// BL) are not here.
 const WordSpec kWords[] = {
     {"imei", Access::kReadOnly, 0, "356938035643809"},
     {"typepan", Access::kReadOnly, 0, "3A"},
@@ -81,15 +83,15 @@ const WordSpec kWords[] = {
     {"alphon", Access::kReadWrite, 2, ""},
     {"allogic", Access::kReadWrite, 0, "3F"},
     {"OUTS", Access::kReadWrite, 0, "00"},
-    {"reg6set", Access::kReadWrite, 0, "000000000000"},
-    {"reg7set", Access::kReadWrite, 0, "0000"},
+    {"reg6set", Access::kReadWrite, 0, "00FFFFFFFF00"},
+    {"reg7set", Access::kReadWrite, 0, "030A02"},
     {"feedtime", Access::kReadWrite, 0, "0A"},
     {"feedpause", Access::kReadWrite, 0, "05"},
     {"ident4time", Access::kReadWrite, 0, "05"},
-    {"init5regim", Access::kReadWrite, 0, "00"},
-    {"bsettings", Access::kReadWrite, 0, "00"},
-    {"sensflow", Access::kReadWrite, 0, "00"},
-    {"freqsens", Access::kReadWrite, 0, "00"},
+    {"init5regim", Access::kReadWrite, 0, "1EFF"},
+    {"bsettings", Access::kReadWrite, 0, "FF"},
+    {"sensflow", Access::kReadWrite, 0, "FF"},
+    {"freqsens", Access::kReadWrite, 0, "FF"},
     {"algfuel", Access::kReadWrite, 0, "00"},
     {"disound", Access::kReadWrite, 0, "00"},
     {"rtvflag", Access::kReadWrite, 0, "FF"},
