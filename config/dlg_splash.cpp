@@ -59,7 +59,9 @@ TdlgSplash::TdlgSplash(QWidget* Parent) : QDialog(Parent) {
   siLang1->Apply();
 }
 
-void TdlgSplash::CancelBtnClick() {
+void TdlgSplash::CancelBtnClick() { reject(); }
+
+void TdlgSplash::reject() {
   if (FCancelAction) FCancelAction();
-  reject();
+  QDialog::reject();
 }

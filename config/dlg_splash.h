@@ -2,8 +2,9 @@
 // TdlgSplash: the progress dialog shown modally while the connect sequence runs.
 // The controller queues its status texts for Panel2 and, when the panel is
 // identified, "Click" for the hidden Button1, which closes the dialog with OK.
-// CancelBtn runs the cancel action (the abort flags of the port worker and the
-// controller) and closes the dialog with Cancel. Lives for the whole run.
+// CancelBtn (or Escape, or the close button) runs the cancel action (the abort
+// flags of the port worker and the controller) and closes the dialog with Cancel.
+// Lives for the whole run.
 #include <functional>
 
 #include <QDialog>
@@ -20,6 +21,9 @@ class TdlgSplash : public QDialog {
   // Set by the window for each connect; may be empty.
   void SetCancelAction(std::function<void()> Action) { FCancelAction = std::move(Action); }
   void CancelBtnClick();
+  // Every way of closing without OK (CancelBtn, Escape, the title bar's close
+  // button) runs the cancel action first, so the connect sequence gives up.
+  void reject() override;
 
   QLabel* Panel1;
   QLabel* Panel2;

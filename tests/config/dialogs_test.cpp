@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -236,6 +237,19 @@ TEST(ProgressDialog, CancelRaisesTheAbortFlagsAndCloses) {
   s.SetCancelAction({});
   QTimer::singleShot(0, [&] { s.CancelBtn->click(); });
   EXPECT_EQ(s.exec(), QDialog::Rejected);  // no action set: still closes
+
+  // Escape and the title bar's close button cancel like CancelBtn.
+  int cancels = 0;
+  s.SetCancelAction([&] { ++cancels; });
+  QTimer::singleShot(0, [&] {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&s, &escape);
+  });
+  EXPECT_EQ(s.exec(), QDialog::Rejected);
+  EXPECT_EQ(cancels, 1);
+  QTimer::singleShot(0, [&] { s.close(); });
+  EXPECT_EQ(s.exec(), QDialog::Rejected);
+  EXPECT_EQ(cancels, 2);
 }
 
 TEST(MasterKeyDialog, OutcomesAndBoxes) {
