@@ -118,10 +118,11 @@ void ApplyComponentState(QObject* Component, const QString& Text) {
   if (!Component) return;
   const bool on = OutTextToBool(Text);
   if (auto* t = qobject_cast<QTimer*>(Component)) {
-    if (on)
-      t->start();
-    else
+    // Enabling a running timer leaves its interval's count as it is.
+    if (!on)
       t->stop();
+    else if (!t->isActive())
+      t->start();
   } else if (auto* tv = qobject_cast<QTreeView*>(Component)) {
     tv->setEnabled(on);
   } else if (auto* a = qobject_cast<QAction*>(Component)) {

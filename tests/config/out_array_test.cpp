@@ -1,6 +1,7 @@
 // Output queue: order, wrap, overflow past the ring, adds from many threads (also
 // while a modal box holds the drain), and every applier kind on its control.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -334,6 +335,17 @@ TEST(OutAppliers, ComponentStates) {
   q.AddComponent(&timer, "0");
   DrainOutQueue(q);
   EXPECT_FALSE(timer.isActive());
+
+  // Enabling a timer that runs does not start its interval again.
+  QTimer running;
+  running.setTimerType(Qt::PreciseTimer);
+  running.start(10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int left = running.remainingTime();
+  q.AddComponent(&running, "true");
+  DrainOutQueue(q);
+  EXPECT_TRUE(running.isActive());
+  EXPECT_LE(running.remainingTime(), left);
 }
 
 TEST(OutAppliers, ListRowsStatusMessagesGridAndColours) {
