@@ -330,8 +330,10 @@ class TKeyFilter : public QObject {
     if (Event->type() != QEvent::KeyPress) return false;
     auto* key_event = static_cast<QKeyEvent*>(Event);
     // Tab, Enter and Escape belong to the window (focus, default and cancel
-    // buttons), never to the edit's text.
+    // buttons), never to the edit's text; Delete edits without typing a
+    // character, even where the system gives it one.
     switch (key_event->key()) {
+      case Qt::Key_Delete:
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
       case Qt::Key_Return:

@@ -418,10 +418,17 @@ TEST(InputController, FilteredEditKeepsTheWindowKeys) {
   QApplication::sendEvent(first, &enter);
   EXPECT_EQ(returns, 1);  // a dialog's default button still answers Enter
 
+  // Delete removes a character even when the system gives it a text.
+  first->setText("123");
+  first->setCursorPosition(0);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+  QApplication::sendEvent(first, &del);
+  EXPECT_EQ(first->text(), "23");
+
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
   QApplication::sendEvent(first, &tab);
   EXPECT_EQ(QApplication::focusWidget(), second);
-  EXPECT_EQ(first->text(), "");
+  EXPECT_EQ(first->text(), "23");
 }
 
 TEST(InputController, ClampEdit) {
