@@ -257,6 +257,29 @@ void SetColumns(QObject* Target, const QStringList& Columns) {
 
 int LangIndex() { return ActiveLanguage() == TLanguage::English ? 1 : 0; }
 
+// Another form inside this one (a page or a dialog owned by a window) has a
+// translator of its own; its controls belong to its table, not to this one.
+bool IsOtherForm(const QObject* Object, const TFormTranslator* Self) {
+  for (const QObject* child : Object->children())
+    if (auto* t = qobject_cast<const TFormTranslator*>(child); t && t != Self) return true;
+  return false;
+}
+
+// The form's control of that name, level by level, outside the other forms.
+QObject* FindControl(QObject* Form, const QString& Name, const TFormTranslator* Self) {
+  QObjectList level = Form->children();
+  while (!level.isEmpty()) {
+    QObjectList next;
+    for (QObject* o : level) {
+      if (IsOtherForm(o, Self)) continue;
+      if (o->objectName() == Name) return o;
+      next += o->children();
+    }
+    level = next;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TFormTranslator::TFormTranslator(QWidget* Form, const QString& FormName, TTableBuilder Builder)
@@ -288,7 +311,7 @@ void TFormTranslator::Apply() {
     const QString prop = e.Id.mid(dot + 1);
     QObject* target = (control == FFormName || control == FForm->objectName())
                           ? static_cast<QObject*>(FForm.data())
-                          : FForm->findChild<QObject*>(control);
+                          : FindControl(FForm.data(), control, this);
     if (!target) continue;
     const QString& text = e.Text[lang];
     if (prop == QLatin1String("Caption"))

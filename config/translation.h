@@ -109,6 +109,8 @@ class TFormTranslator : public QObject {
 
   // Applies the active language's texts to the form's controls. Call once at the
   // end of the form's construction; the dispatcher calls it at every switch.
+  // Controls of another translated form inside this one (a page, a dialog) are
+  // left to that form's table, even when they have the same name.
   void Apply();
   // A named string (or any identifier) in the active language.
   QString Str(const QString& Id) const;

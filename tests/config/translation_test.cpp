@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -156,6 +157,29 @@ TEST_F(Translation, SameIdentifierOnTwoFormsKeepsItsOwnText) {
   EXPECT_EQ(param.siLang1->Str("Button1.Caption", 1), "OK");
   EXPECT_EQ(splash.siLang1->Str("CancelBtn.Caption"), "Отмена");
   EXPECT_TRUE(splash.siLang1->Str("no such id").isEmpty());
+}
+
+TTranslationTable OwnerTable() {
+  TTranslationTable t("testOwner");
+  t.Caption("Button1", "Пуск", "Start");
+  return t;
+}
+
+TEST_F(Translation, FormInsideAFormKeepsItsOwnControlsOfTheSameName) {
+  QWidget owner;
+  owner.setObjectName("testOwner");
+  auto* splash = new TdlgSplash(&owner);  // created first, so met first
+  auto* box = new QGroupBox(&owner);
+  auto* button = new QPushButton(box);
+  button->setObjectName("Button1");
+  auto* translator = new TFormTranslator(&owner, "testOwner", &OwnerTable);
+  translator->Apply();
+  EXPECT_EQ(button->text(), "Пуск");
+  EXPECT_EQ(splash->Button1->text(), "Button1");
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(button->text(), "Start");
+  EXPECT_EQ(splash->Button1->text(), "Button1");
+  EXPECT_EQ(splash->CancelBtn->text(), "Cancel");
 }
 
 TEST_F(Translation, ParametersDialogSwitchesAndReportsTheNumber) {
