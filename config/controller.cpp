@@ -232,6 +232,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   // Shell check: a rejected version leaves the major number at 0.
   if (FVersionMajor > 502 || FVersionMajor < 500) {
     returnedEarly = true;
+    FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
     CloseProgressDialog();
     FOutArray->AddControlText(FWindow->tbtnDisconnect, "Click");

@@ -122,6 +122,9 @@ class TController {
   int32_t FHardwareType = 0;
   std::atomic<bool> FKeepAliveOff{false};
   std::atomic<bool> FDisconnectOnEnd{true};
+  // The connect found a firmware shell this program does not work with; the
+  // window ends the session even when Connect returned True.
+  std::atomic<bool> FShellRejected{false};
 
  private:
   bool ConnectSteps(bool& returnedEarly);

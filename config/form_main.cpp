@@ -714,8 +714,10 @@ void TformMain::tbtnConnectClick() {
       });
       const int result = dlgSplash->exec();
       dlgSplash->SetCancelAction({});
+      // A rejected shell ends the session also when its queued disconnect
+      // click reached the button before the connected state enabled it.
       const bool alive = result == QDialog::Accepted && FMainThread && !FMainThread->Finished() &&
-                         !FDisconnectRequested;
+                         !FDisconnectRequested && !FController->FShellRejected.load();
       if (alive) {
         tbtnConnect->setEnabled(false);
         mnuConnect->setEnabled(false);

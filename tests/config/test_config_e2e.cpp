@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "kortuner_fixture.h"
+#include "config/ui_sync.h"
 #include "link/shared_texts.h"
 
 namespace {
@@ -186,6 +187,42 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheConnectionAndTheWindowCanConnectA
     EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
     window_.reset();
   }
+}
+
+// The shell check's disconnect click may be applied before the connected
+// state has enabled the button (the window drains its queue every 50 ms, the
+// connected state comes by a separate call); the session must end all the same.
+TEST_F(KortunerTest, AnIncompatibleShellEndsTheSessionWhenItsClickComesEarly) {
+  panel_->SetVersion("REV 07.503.010");
+  CreateWindow();
+  window_->formCommon->RzGroupBox3->hide();  // the identification shows it again
+  bool forced = false;
+  auto drainEarly = [this, &forced] {
+    if (forced || CountLines("+v") < 2) return false;
+    forced = true;
+    // Serve the identification's window call and let the shell check queue
+    // its lines, without running the event loop (and so the queue's timer).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (window_->formCommon->RzGroupBox3->isHidden() && std::chrono::steady_clock::now() < end) {
+      UiSync::ServePending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    UiSync::ServePending();
+    // The queue drained as it would be had the timer come first: the click
+    // finds the button still disabled, the connected state enables it later.
+    window_->tbtnDisconnect->setEnabled(false);
+    DrainOutQueue(*window_->FOutArray);
+    window_->tbtnDisconnect->setEnabled(true);
+    return false;
+  };
+  Connect({}, 8000, drainEarly);
+  EXPECT_TRUE(forced);
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  Pump(300);
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(Contains(MemoText(), "Несовместимая оболочка"));
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
 }
 
 TEST_F(KortunerTest, APanelInItsBootLoaderIsHandedToTheFirmwareUpdate) {
