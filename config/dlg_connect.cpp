@@ -165,7 +165,9 @@ TdlgConnect::TdlgConnect(QWidget* Parent, TPortLister Lister)
 
   siLang1 = new TFormTranslator(this, "dlgConnect", &ConnectTable);
   siLang1->Apply();
-  rb1Click();
+  // Design state until LoadSettings enables the chosen kind's controls.
+  Label2->setEnabled(false);
+  Label4->setEnabled(false);
 }
 
 std::vector<TPortEntry> TdlgConnect::FillPortList() const {

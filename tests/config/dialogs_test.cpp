@@ -85,6 +85,8 @@ TEST(ConnectDialog, PortNameStopsAtTheFirstColon) {
 
 TEST(ConnectDialog, DefaultsFromAnEmptySection) {
   TdlgConnect d(nullptr, Ports({{"ttyUSB0", true}}));
+  EXPECT_FALSE(d.CheckBox1->isEnabled());  // design state, before the settings
+  EXPECT_FALSE(d.cbRegWait->isEnabled());
   d.UpdateCOMListBtnClick();
   TIniFile ini;
   d.LoadSettings(ini);
