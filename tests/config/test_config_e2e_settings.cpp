@@ -2,6 +2,7 @@
 // the automatic connect, the window state, languages and the terminal key.
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTreeWidget>
 #include <sys/stat.h>
 
@@ -132,7 +133,11 @@ TEST_F(SettingsTest, LanguageSwitchChangesTheWindowAndBack) {
   EXPECT_EQ(window_->windowTitle().count(" v"), 1);
   EXPECT_EQ(window_->formCommon->lbetObjNum->text(), "Object number");
   EXPECT_EQ(Panel(0), "Com-port:");
+  EXPECT_EQ(window_->mnuFile->menuAction()->text(), "File");
+  EXPECT_EQ(window_->mnuConnections->menuAction()->text(), "Connection");
+  EXPECT_EQ(window_->mnuHelp->menuAction()->text(), "Help");
   d.SetActiveLanguage(1);
+  EXPECT_EQ(window_->mnuProperties->menuAction()->text(), "Настройки");
   EXPECT_EQ(window_->tv1->topLevelItem(0)->text(0), "Общие");
   EXPECT_EQ(window_->tbtnRead->text(), "Прочитать");
   EXPECT_TRUE(window_->windowTitle().startsWith("Программа настройки Korvant-2 v"));
