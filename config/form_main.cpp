@@ -278,9 +278,11 @@ void TformMain::BuildWindow() {
   for (int i = 0; i < 6; ++i) {
     auto* l = new QLabel(bar);
     l->setObjectName(QString("StatusPanel%1").arg(i));
-    l->setMinimumWidth(widths[i]);
+    l->setMinimumWidth(i == 4 ? 0 : widths[i]);  // panel 4: wide only with its progress bar
     l->setFrameShape(QFrame::StyledPanel);
-    bar->addWidget(l, i == 5 ? 1 : 0);
+    // Panel 4 only hosts the progress bar: it takes the room that is left, so
+    // that the texts of the other panels (the IMEI last) are never cut off.
+    bar->addWidget(l, i == 4 ? 1 : 0);
     StatusBar1Panels[static_cast<size_t>(i)] = l;
   }
   RzProgressBar1 = new QProgressBar(StatusBar1Panels[4]);
@@ -424,6 +426,7 @@ void TformMain::LoadStartSettings() {
     N4->setVisible(updateMenu);
     mnuUpdate->menuAction()->setVisible(updateMenu);
     RzProgressBar1->setVisible(updateMenu);
+    StatusBar1Panels[4]->setMinimumWidth(updateMenu ? 200 : 0);
     FLanguage = ini.ReadInteger("formMain", "Language", 1);
     if (FLanguage < 0) FLanguage = 0;
   } catch (const std::exception&) {

@@ -49,6 +49,8 @@ TEST_P(CableIdentification, ShowsThePanelInTheStatusBar) {
   EXPECT_EQ(Panel(2), c.version);
   EXPECT_EQ(Panel(3), c.panel3);
   EXPECT_EQ(Panel(5), c.panel5);
+  for (QLabel* panel : window_->StatusBar1Panels)  // nothing cut off at the window's size
+    EXPECT_GE(panel->width(), panel->sizeHint().width()) << panel->objectName().toStdString();
   EXPECT_FALSE(window_->mnuConnect->isEnabled());
   EXPECT_TRUE(window_->mnuDisconnect->isEnabled());
 
