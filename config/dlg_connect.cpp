@@ -5,11 +5,13 @@
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QSerialPortInfo>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "config/form_main.h"
 #include "config/page_controls.h"
 #include "config/translation.h"
 #include "platform/ini_file.h"
@@ -44,7 +46,7 @@ class THelpPopup : public QObject {
   THelpPopup(TdlgConnect* Dialog, int Context) : QObject(Dialog), FDialog(Dialog), FContext(Context) {}
   bool eventFilter(QObject*, QEvent* Event) override {
     if (Event->type() != QEvent::ContextMenu) return false;
-    emit FDialog->HelpContextRequested(FContext, static_cast<QContextMenuEvent*>(Event)->globalPos());
+    FDialog->cbPhonesContextPopup(FContext, static_cast<QContextMenuEvent*>(Event)->globalPos());
     return true;
   }
 
@@ -249,6 +251,13 @@ void TdlgConnect::OKBtnClick() {
   if (cbPhones->count() >= kMaxPhones) cbPhones->removeItem(cbPhones->count() - 1);
   cbPhones->insertItem(0, number);
   cbPhones->setCurrentIndex(0);
+}
+
+void TdlgConnect::cbPhonesContextPopup(int Context, const QPoint& GlobalPos) {
+  emit HelpContextRequested(Context, GlobalPos);
+  if (!formMain) return;
+  formMain->FHelpContext = Context;
+  if (formMain->pHelpMenu) formMain->pHelpMenu->popup(GlobalPos);
 }
 
 QString TdlgConnect::PortText() const { return ComPorts->currentText(); }

@@ -59,6 +59,9 @@ class TdlgConnect : public QDialog {
   void rb1Click();
   // Puts a new number at the top of the number list (at most 10 kept).
   void OKBtnClick();
+  // A labelled field's right click: the main window's help context := the
+  // field's, and the window's help pop-up menu opens at GlobalPos.
+  void cbPhonesContextPopup(int Context, const QPoint& GlobalPos);
 
   // What the window reads after OK.
   QString PortText() const;   // the whole ComPorts text

@@ -10,14 +10,18 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "config/disable_nesting.h"
 #include "config/dlg_connect.h"
 #include "config/dlg_splash.h"
+#include "config/form_main.h"
 #include "config/log_memo_writer.h"
 #include "config/mkey_change.h"
 #include "config/out_appliers.h"
@@ -27,6 +31,7 @@
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"
 #include "platform/ini_file.h"
+#include "platform/program_folder.h"
 #include "tests/panelsim/virtual_panel.h"
 
 namespace fs = std::filesystem;
@@ -462,6 +467,33 @@ TEST(ConnectDialog, RightClickOnALabelledFieldAsksForItsHelp) {
     QApplication::sendEvent(w, &e);
   }
   EXPECT_EQ(contexts, (std::vector<int>{1, 1, 2, 2, 3, 3}));  // Label3 has no help
+}
+
+TEST(ConnectDialog, RightClickOpensTheWindowsHelpMenuWithTheFieldsContext) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  OverrideProgramFolder(folder.path().toStdString());
+  const QString oldCwd = QDir::currentPath();
+  QDir::setCurrent(folder.path());  // the window keeps its state file there
+  {
+    TformMain window;
+    window.Timer2->stop();  // no automatic connect
+    TdlgConnect d(&window, Ports({}));
+    const struct {
+      QWidget* field;
+      int context;
+    } cases[] = {{d.cbPhones->lineEdit(), 2}, {d.CheckBox1, 3}, {d.Label1, 1}};
+    for (const auto& c : cases) {
+      window.pHelpMenu->hide();
+      QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(5, 5));
+      QApplication::sendEvent(c.field, &e);
+      EXPECT_EQ(window.FHelpContext, c.context);
+      EXPECT_TRUE(window.pHelpMenu->isVisible());
+    }
+    window.pHelpMenu->hide();
+  }
+  QDir::setCurrent(oldCwd);
+  OverrideProgramFolder("");
 }
 
 }  // namespace
