@@ -130,10 +130,18 @@ TTranslationTable& TTranslationStore::Table(const QString& FormName, TTableBuild
   auto it = FTables.find(FormName);
   if (it != FTables.end()) return it->second;
   TTranslationTable table = Builder ? Builder() : TTranslationTable(FormName);
+  // The language file's texts for this form, whatever the letter case of its
+  // section and identifiers (the file is a settings file).
   for (int lang = 0; lang < 2; ++lang) {
-    auto ov = FOverlay[lang].find(FormName);
-    if (ov == FOverlay[lang].end()) continue;
-    for (const auto& [id, text] : ov->second) table.SetText(id, lang, text);
+    for (const auto& [form, texts] : FOverlay[lang]) {
+      if (form.compare(FormName, Qt::CaseInsensitive) != 0) continue;
+      for (const auto& [id, text] : texts) {
+        QString key = id;
+        for (const auto& e : table.Entries())
+          if (e.Id.compare(id, Qt::CaseInsensitive) == 0) key = e.Id;
+        table.SetText(key, lang, text);
+      }
+    }
   }
   return FTables.emplace(FormName, std::move(table)).first->second;
 }

@@ -258,6 +258,29 @@ TEST_F(LanguageFile, FileTextsReplaceTheTablesOfOpenAndLaterForms) {
   EXPECT_EQ(connect.Label3->text(), "Connection type and parameters:");
 }
 
+TTranslationTable LateTable() {
+  TTranslationTable t("testLate");
+  t.Caption("Button1", "Пуск", "Start");
+  return t;
+}
+
+TEST_F(LanguageFile, FormFirstCreatedAfterTheLoadTakesItsTextsInAnyLetterCase) {
+  {
+    std::ofstream out(dir / "late.sil", std::ios::binary);
+    out << "[TESTLATE:English]\r\nbutton1.caption=Go\r\n";
+  }
+  TLangDispatcher::Instance().LoadAllFromFile((dir / "late.sil").string());
+  QWidget form;
+  form.setObjectName("testLate");
+  auto* button = new QPushButton(&form);
+  button->setObjectName("Button1");
+  auto* translator = new TFormTranslator(&form, "testLate", &LateTable);
+  EXPECT_EQ(translator->Str("Button1.Caption", 1), "Go");
+  EXPECT_EQ(translator->Str("Button1.Caption", 0), "Пуск");
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  EXPECT_EQ(button->text(), "Go");
+}
+
 TEST_F(LanguageFile, MissingFileThrowsAndChangesNothing) {
   TdlgConnect connect(nullptr, [] { return std::vector<TPortEntry>{}; });
   EXPECT_THROW(TLangDispatcher::Instance().LoadAllFromFile((dir / "none.sil").string()),
