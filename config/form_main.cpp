@@ -200,7 +200,7 @@ TformMain::~TformMain() {
 }
 
 void TformMain::BuildWindow() {
-  resize(900, 640);
+  resize(1000, 680);  // wide enough for the status bar's six panels
   ToolBar1 = addToolBar("ToolBar1");
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setMovable(false);
@@ -241,7 +241,7 @@ void TformMain::BuildWindow() {
   PagePane->setObjectName("PagePane");
   RzSplitter2->setStretchFactor(0, 16);
   RzSplitter2->setStretchFactor(1, 84);
-  RzSplitter2->setSizes({144, 756});
+  RzSplitter2->setSizes({160, 840});  // the page tree takes 16 %
   connect(tv1, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item, QTreeWidgetItem*) { tv1Change(item); });
 
