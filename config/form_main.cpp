@@ -132,6 +132,20 @@ QMenu* MakeMenu(QWidget* parent, const char* name, const QString& text) {
   return m;
 }
 
+// The save dialog of the settings files and the log. With a default suffix the
+// name it returns carries it already, so the question before overwriting is
+// asked about the file that is really written.
+QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& filters,
+                        const QString& selectedFilter, const QString& defaultSuffix) {
+  QFileDialog dlg(parent, QString(), folder, filters);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!defaultSuffix.isEmpty()) dlg.setDefaultSuffix(defaultSuffix);
+  if (!selectedFilter.isEmpty()) dlg.selectNameFilter(selectedFilter);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+  return dlg.selectedFiles().front();
+}
+
 }  // namespace
 
 // The file version of a program file; empty when there is none to read.
@@ -484,11 +498,9 @@ void TformMain::SaveWindowState() {
 
 void TformMain::mnuSaveClick() {
   const bool en = FLanguage == 2;
-  const QString path = QFileDialog::getSaveFileName(this, QString(), Q(ProgramFolder()),
-                                                    en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu);
-  if (path.isEmpty()) return;
-  QString file = path;
-  if (QFileInfo(file).suffix().isEmpty()) file += ".ini";
+  const QString file = AskSaveFileName(this, Q(ProgramFolder()), en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu,
+                                       QString(), "ini");
+  if (file.isEmpty()) return;
   try {
     QWidget* nsButton = PageControl("formHistory", "Button1");
     ::ExportSettings(file.toStdString(), PageList(), nsButton && !nsButton->isHidden());
@@ -511,9 +523,8 @@ void TformMain::mnuLoadClick() {
 
 void TformMain::RzBitBtn2Click() {
   const bool en = FLanguage == 2;
-  QString selected = en ? "Text files(*.txt)" : "Текстовые файлы(*.txt)";
-  const QString path = QFileDialog::getSaveFileName(
-      this, QString(), QString(), en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu, &selected);
+  const QString path = AskSaveFileName(this, QString(), en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu,
+                                       en ? "Text files(*.txt)" : "Текстовые файлы(*.txt)", QString());
   if (path.isEmpty()) return;
   try {
     SaveLogFile(path.toStdString(), Memo1->toPlainText().split('\n'));

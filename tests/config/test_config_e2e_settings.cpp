@@ -1,7 +1,10 @@
 // Kortuner's window around the sessions: settings files at start and exit,
 // the automatic connect, the window state, languages and the terminal key.
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <sys/stat.h>
@@ -196,4 +199,52 @@ TEST_F(SettingsTest, CommonPageInputRulesRunOnTheControls) {
   window_->N2->trigger();  // all by default: the GPS off time default passes the rule too
   EXPECT_EQ(p->etGPST->text(), "255");
   EXPECT_EQ(p->etObjNum->text(), "0050");
+}
+
+// A name typed without its extension is saved as ".ini"; an existing file of
+// that name is not replaced without asking.
+TEST_F(SettingsTest, ExportAsksBeforeReplacingTheFileWithTheDefaultExtension) {
+  const QString existing = folder_.path() + "/export.ini";
+  WriteFileBytes(existing, "[Keep]\r\nA=1\r\n");
+  CreateWindow();
+  // Answers the file dialog with "export" and the overwrite question with
+  // `replace`; a refused replacement then cancels the file dialog.
+  auto exportAs = [this](bool replace) {
+    int asked = 0;
+    int ticks = 0;
+    bool pending = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        asked++;
+        box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      } else if (auto* dlg = qobject_cast<QFileDialog*>(modal)) {
+        if ((asked > 0 && !replace) || ++ticks > 300) {  // refused, or given up after 3 s
+          dlg->reject();
+        } else if (!pending) {
+          pending = true;
+          // Typed into the name field, as a user does.
+          if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText("export");
+          // Accepted outside this handler, so that its question can be answered.
+          QTimer::singleShot(0, dlg, [dlg, &pending] {
+            pending = false;
+            static_cast<QDialog*>(dlg)->accept();
+          });
+        }
+      }
+    });
+    driver.start();
+    window_->mnuSave->trigger();
+    return asked;
+  };
+  EXPECT_EQ(exportAs(false), 1);
+  EXPECT_EQ(ReadFileBytes(existing), "[Keep]\r\nA=1\r\n");
+
+  EXPECT_EQ(exportAs(true), 1);
+  TIniFile ini(existing.toStdString());
+  EXPECT_TRUE(ini.ValueExists("formCommon", "etObjNum"));
+  EXPECT_EQ(ini.ReadString("Keep", "A", ""), "1");  // other sections stay
+  EXPECT_FALSE(QFile::exists(folder_.path() + "/export"));
 }
