@@ -551,9 +551,10 @@ void TController::SetLoopRunning(bool running) {
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     FLoopRunning.store(running);
+    if (!running) FLoopEnded = true;
     if (!running && FRequest) {
       FRequest = nullptr;
-      FRequestError = std::make_exception_ptr(std::runtime_error("Device not opened."));
+      FRequestError = std::make_exception_ptr(EDeviceError(SDeviceNotOpened, 1));
       FRequestDone = true;
     }
   }
@@ -584,6 +585,7 @@ void TController::ServeLoopRequests() {
 
 void TController::RunOnLoop(const std::function<void()>& exchange) {
   bool handed = false;
+  bool loopBeside = false;  // a loop runs or has run: never exchange beside it
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     if (FLoopRunning.load() && !FRequest) {
@@ -591,10 +593,15 @@ void TController::RunOnLoop(const std::function<void()>& exchange) {
       FRequestDone = false;
       FRequestError = nullptr;
       handed = true;
+    } else {
+      loopBeside = FLoopRunning.load() || FLoopEnded;
     }
   }
-  if (!handed) {  // no loop to hand it to
-    exchange();
+  if (!handed) {
+    // Once the loop has ended, its thread may still be sending the session's
+    // last words (hang-up, cable end); the line is not shared with it.
+    if (loopBeside) throw EDeviceError(SDeviceNotOpened, 1);
+    exchange();  // no loop yet: nothing else uses the line
     return;
   }
   UiSync::ServeUntil([this] {

@@ -84,8 +84,10 @@ class TController {
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
-  // for it, serving the loop's synchronised calls. Without a running loop it
-  // runs at once on the caller's thread. Exceptions come back to the caller.
+  // for it, serving the loop's synchronised calls. Before the loop has started
+  // it runs at once on the caller's thread; once the loop has ended (or while
+  // another exchange is handed to it) it raises EDeviceError. Exceptions come
+  // back to the caller.
   void RunOnLoop(const std::function<void()>& exchange);
   // Called by the loop between commands.
   void ServeLoopRequests();
@@ -152,6 +154,7 @@ class TController {
   bool FRequestDone = false;
   std::exception_ptr FRequestError;
   std::atomic<bool> FLoopRunning{false};
+  bool FLoopEnded = false;  // under FRequestMutex
   // The command set's new-line flag, readable from the window's thread.
   std::atomic<bool> FNewLine{false};
 };

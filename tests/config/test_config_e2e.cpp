@@ -8,6 +8,7 @@
 
 #include "kortuner_fixture.h"
 #include "config/ui_sync.h"
+#include "link/device_error.h"
 #include "link/shared_texts.h"
 
 namespace {
@@ -476,6 +477,23 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_FALSE(Contains(memo, "00004711"));
   EXPECT_FALSE(Contains(memo, "9876"));
   EXPECT_TRUE(Connected());
+}
+
+// Once the loop has ended, its thread sends the session's last words; a
+// terminal line typed then must not go out beside them.
+TEST_F(KortunerTest, NoTerminalLineOnceTheLoopHasEnded) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->FMainThread->Stop();  // the window has not torn the session down yet
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!window_->FMainThread->Finished() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(window_->FMainThread->Finished());
+  EXPECT_THROW(window_->FController->SendTerminalLine("+object"), EDeviceError);
+  EXPECT_EQ(CountLines("+object"), 0);
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+  EXPECT_TRUE(WaitUntil([this] { return Idle(); }));  // then the window tears it down
 }
 
 TEST_F(KortunerTest, WindowLocksNestAndOnlyTheOutermostUnlockFrees) {
