@@ -83,7 +83,7 @@ class Session : public ::testing::Test {
     Report& r = *report_;
     TNewInDcb dcb;
     dcb.PortName = panel_.DevicePath();
-    TKorvantThread session(dcb, opt, TestTimings());
+    TKorvantThread session(dcb, opt, timings_);
     TKorvantThread* s = &session;
     session.Events.OnMessage = [&r](const std::string& t) {
       std::lock_guard<std::mutex> g(r.lock);
@@ -116,7 +116,9 @@ class Session : public ::testing::Test {
     } else {
       session.Terminate();
     }
-    for (int i = 0; i < 1200 && !session.Finished(); ++i) std::this_thread::sleep_for(50ms);
+    // A whole wrapped ring takes a while on a busy machine: wait long, but not
+    // for ever, so that a hung session still fails here with its log.
+    for (int i = 0; i < 6000 && !session.Finished(); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(session.Finished()) << r.All();
     session.WaitFor();
   }
@@ -171,6 +173,7 @@ class Session : public ::testing::Test {
       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
 
   VirtualPanel panel_;
+  TKorvantTimings timings_ = TestTimings();  // of the next Run
   std::unique_ptr<Report> report_;
 };
 
@@ -268,7 +271,10 @@ TEST_F(Session, HistoryFileThatCannotBeWrittenIsReported) {
 
 TEST_F(Session, HistoryFileLostMidTransferIsReported) {
   panel_.FillHistory(25);
-  panel_.AddFault(VirtualPanel::Fault::Delay("+read00000009", 300));
+  // The first page is held back long enough for the test to take the file
+  // away, even on a loaded machine, and still comes within the page's wait.
+  timings_.ReadPolls = 300;
+  panel_.AddFault(VirtualPanel::Fault::Delay("+read00000009", 1500));
   const std::string file = ::testing::TempDir() + "kortrans_lost_" + std::to_string(getpid()) + ".txt";
   Run(TMSOpt(), TKorvantThread::kToFile, file, 0, [&](TKorvantThread&) {
     ASSERT_TRUE(panel_.WaitForLine("+read00000009", 5s));
@@ -513,9 +519,12 @@ TEST_F(Session, DialogueFailuresEndTheTransfer) {
 
 TEST_F(Session, LatePasswordReplyStaysOutOfTheLog) {
   // The password comes only after the last try gave up, while the session
-  // already waits for the reply to "CABLE DISCONNECT".
+  // already waits for the reply to "CABLE DISCONNECT": half a second after the
+  // query's wait of 0.3 s, in the middle of the first disconnect wait of 1 s,
+  // so that a late wake-up on a loaded machine changes nothing.
+  timings_.CablePolls = 100;
   panel_.AddFault(VirtualPanel::Fault::NoReply("+servpswd", 2));
-  panel_.AddFault(VirtualPanel::Fault::Delay("+servpswd", 400));
+  panel_.AddFault(VirtualPanel::Fault::Delay("+servpswd", 800));
   Run(TMSOpt(), TKorvantThread::kToFile, ::testing::TempDir() + "kortrans_late_password.txt");
   EXPECT_TRUE(report_->Logged("Ошибка! Нет ответа на запрос пароля.")) << report_->All();
   EXPECT_TRUE(report_->Logged("servpswd>********")) << report_->All();
