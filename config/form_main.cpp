@@ -539,12 +539,6 @@ void TformMain::UpdateStrings() {
   const std::string version = GetFileVersionText(QCoreApplication::applicationFilePath().toStdString());
   QString caption = windowTitle();
   if (!version.empty() && !caption.contains(Q(version))) setWindowTitle(caption + " v" + Q(version));
-  // A menu is a window of its own, so its title (the menu bar's text) is set
-  // here rather than as a window caption.
-  for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuUpdate, mnuHelp}) {
-    const QString title = siLang1->Str(m->objectName() + ".Caption");
-    if (!title.isEmpty()) m->setTitle(title);
-  }
   if (!FMainThread && !FController) {
     for (int i = 0; i < 3; ++i)
       StatusBar1Panels[static_cast<size_t>(i)]->setText(siLang1->Str(QString("StatusPanel%1").arg(i)));
