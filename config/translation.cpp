@@ -219,7 +219,10 @@ const std::vector<std::pair<QString, TTableBuilder>>& TTableRegistrar::All() { r
 namespace {
 
 void SetCaption(QObject* Target, const QString& Text) {
-  if (auto* w = qobject_cast<QWidget*>(Target); w && w->isWindow()) {
+  // A menu is a pop-up window of its own; its caption is its title in the menu bar.
+  if (auto* m = qobject_cast<QMenu*>(Target)) {
+    m->setTitle(Text);
+  } else if (auto* w = qobject_cast<QWidget*>(Target); w && w->isWindow()) {
     w->setWindowTitle(Text);
   } else if (auto* l = qobject_cast<QLabel*>(Target)) {
     l->setText(Text);
@@ -227,8 +230,6 @@ void SetCaption(QObject* Target, const QString& Text) {
     b->setText(Text);
   } else if (auto* g = qobject_cast<QGroupBox*>(Target)) {
     g->setTitle(Text);
-  } else if (auto* m = qobject_cast<QMenu*>(Target)) {
-    m->setTitle(Text);
   } else if (auto* a = qobject_cast<QAction*>(Target)) {
     a->setText(Text);
   }

@@ -66,11 +66,11 @@ QString Shown(TFormTranslator& t, const QString& Id, bool* Found) {
       for (int i = 0; i < tw->columnCount(); ++i) cols << tw->headerItem()->text(i);
     return cols.join('\n');
   }
+  if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
   if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return w->windowTitle();
   if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
-  if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
   if (auto* a = qobject_cast<QAction*>(o)) return a->text();
   return {};
 }
@@ -161,23 +161,27 @@ TEST_F(Translation, SameIdentifierOnTwoFormsKeepsItsOwnText) {
 
 TTranslationTable OwnerTable() {
   TTranslationTable t("testOwner");
-  t.Caption("Button1", "Пуск", "Start");
+  t.Caption("Button1", "Пуск", "Start").Caption("mnuTest", "Файл", "File");
   return t;
 }
 
-TEST_F(Translation, FormInsideAFormKeepsItsOwnControlsOfTheSameName) {
+TEST_F(Translation, FormInsideAFormKeepsItsOwnControlsAndMenusTakeTheirTitles) {
   QWidget owner;
   owner.setObjectName("testOwner");
   auto* splash = new TdlgSplash(&owner);  // created first, so met first
   auto* box = new QGroupBox(&owner);
   auto* button = new QPushButton(box);
   button->setObjectName("Button1");
+  auto* menu = new QMenu(&owner);  // a pop-up window of its own
+  menu->setObjectName("mnuTest");
   auto* translator = new TFormTranslator(&owner, "testOwner", &OwnerTable);
   translator->Apply();
   EXPECT_EQ(button->text(), "Пуск");
   EXPECT_EQ(splash->Button1->text(), "Button1");
+  EXPECT_EQ(menu->menuAction()->text(), "Файл");
   TLangDispatcher::Instance().SetActiveLanguage(2);
   EXPECT_EQ(button->text(), "Start");
+  EXPECT_EQ(menu->menuAction()->text(), "File");
   EXPECT_EQ(splash->Button1->text(), "Button1");
   EXPECT_EQ(splash->CancelBtn->text(), "Cancel");
 }
