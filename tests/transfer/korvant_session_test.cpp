@@ -542,6 +542,7 @@ TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
     session.Start();
     session.WaitFor();
   }
+  ASSERT_GE(messages.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
             (std::vector<std::string>{"Закрыли порт и остановили поток",
                                       "Не удалось изменить структуру DCB",
