@@ -75,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         IdentCase{"REV 07.502.200", "3D", {"+v", "CABLE CONNECT", "+v", "+imei", "+flagren", "+typepan"},
                   "AT45DB161D", "IMEI:356938035643809"},
         IdentCase{"REV 07.502.115", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""},
-        IdentCase{"REV 07.500.046", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""}));
+        IdentCase{"REV 07.500.046", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""}),
+    [](const ::testing::TestParamInfo<IdentCase>& info) {  // stable names for ctest
+      std::string name = std::string(info.param.version).substr(4) + "_" + info.param.typepan;
+      for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 TEST_F(KortunerTest, GatesTheCommonPageByFamilyAndVersion) {
   struct Case {

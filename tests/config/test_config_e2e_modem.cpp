@@ -78,7 +78,12 @@ TEST_F(ModemTest, CancelWhileWaitingForTheNetworkDialsNothing) {
   EXPECT_GE(CountPrefix("AT+CREG?"), 1);
   EXPECT_EQ(CountPrefix("ATD"), 0);
   // The modem is still put back in order: escape, hang up, reset (in command
-  // mode the escape and the hang-up arrive as one line).
+  // mode the escape and the hang-up arrive as one line). The loop may still be
+  // writing them when the window turns idle, so wait for the panel to hear them.
+  ASSERT_TRUE(panel_->WaitForLine("+++ATH", std::chrono::seconds(5)));
+  const auto heard = Lines();
+  const size_t hangUp = std::find(heard.begin(), heard.end(), "+++ATH") - heard.begin();
+  ASSERT_TRUE(panel_->WaitForLine("ATZ", std::chrono::seconds(5), hangUp + 1));
   const auto lines = Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "+++ATH");

@@ -1,8 +1,10 @@
 // The panel command set against the virtual panel through the real port and
 // modem workers: the exact lines every writer sends, what every reader makes
 // of the panel's values, the generic exchanges, failures and log masking.
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devkorvant_fixture.h"
@@ -416,6 +418,9 @@ TEST_F(DevKorvantTest, SessionWordsAndRawLines) {
   EXPECT_NE(reply.find("object>0033"), std::string::npos);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"CABLE CONNECT", "CABLE DISCONNECT", "+object0033",
                                               "+object"}));
+  // The panel answers on CR; the LF that follows may still be on its way.
+  for (int i = 0; i < 200 && panel.Received().back().ending != "\r\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto received = panel.Received();
   for (const auto& l : received) EXPECT_EQ(l.ending, "\r\n");
 }

@@ -356,7 +356,8 @@ void RunSession(VirtualPanel& panel, const TMSOpt& opt, uint8_t command, const s
   session.SetToDB(command == TKorvantThread::kToDatabase);
   session.SetFileName(file);
   session.SetCommand(command);
-  for (int i = 0; i < 6000 && !session.Finished(); ++i)
+  // A whole wrapped ring takes 20 s or more on a loaded two-core machine.
+  for (int i = 0; i < 30000 && !session.Finished(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(session.Finished());
   session.WaitFor();

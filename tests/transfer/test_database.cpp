@@ -10,7 +10,11 @@
 #include <stdexcept>
 
 namespace {
-const char* Env(const char* name) { return std::getenv(name); }
+// An unset variable reads as empty: the connect then fails with a message.
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
 
 MYSQL* Handle(void* p) { return static_cast<MYSQL*>(p); }
 
@@ -19,8 +23,8 @@ void Check(MYSQL* db, int rc, const std::string& what) {
 }
 }  // namespace
 
-bool TTestDatabase::Available() { return Env("KORTEST_MYSQL_PORT") != nullptr; }
-bool TTestDatabase::Required() { return Env("KORTEST_REQUIRE_DB") != nullptr; }
+bool TTestDatabase::Available() { return std::getenv("KORTEST_MYSQL_PORT") != nullptr; }
+bool TTestDatabase::Required() { return std::getenv("KORTEST_REQUIRE_DB") != nullptr; }
 
 TTestDatabase::TTestDatabase() {
   static std::atomic<int> counter{0};
