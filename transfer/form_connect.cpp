@@ -55,4 +55,8 @@ void TFormConnect::LoadPort(const TIniFile& ini) {
 
 void TFormConnect::SavePort(TIniFile& ini) const { WriteComPort(ini, PortName()); }
 
-std::string TFormConnect::PortName() const { return ComPorts->currentText().toStdString(); }
+// Blanks around a device name are never part of it; the first start proposes a
+// lone blank, which a port typed into the field would otherwise keep in front.
+std::string TFormConnect::PortName() const {
+  return ComPorts->currentText().trimmed().toStdString();
+}

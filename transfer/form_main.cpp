@@ -139,6 +139,9 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
       MakeButton(upper, "btnLoadHistoryToFile", "Загрузить историю из Korvant в файл");
   btnLoadHistoryFromFile =
       MakeButton(upper, "btnLoadHistoryFromFile", "Загрузить историю из файла в БД");
+  // The style's own margin leaves these long captions touching the frame.
+  for (QPushButton* b : {btnLoadHistoryToDB, btnLoadHistoryToFile, btnLoadHistoryFromFile})
+    b->setMinimumWidth(b->sizeHint().width() + 2 * b->fontMetrics().averageCharWidth());
   connect(btnLoadHistoryToDB, &QPushButton::clicked, this, [this] { btnLoadHistoryToDBClick(); });
   connect(btnLoadHistoryToFile, &QPushButton::clicked, this,
           [this] { btnLoadHistoryToFileClick(); });

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,6 +135,24 @@ TEST_F(KortransWindow, FirstStartTakesTheShippedDefaults) {
   w.tbConnectClick();
   EXPECT_EQ(w.Session(), nullptr);
   EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB7");
+}
+
+// The first start proposes a lone blank: a port typed into the field must not
+// keep it in front (" /dev/pts/9" names no device), nor blanks pasted around it.
+TEST_F(KortransWindow, PortNameDropsBlanksAroundIt) {
+  TformMain w;
+  OnModal<TFormConnect>([](TFormConnect* d) {
+    for (const QChar ch : QString("/dev/pts/9")) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(d->ComPorts->lineEdit(), &press);
+    }
+    EXPECT_EQ(d->PortName(), "/dev/pts/9");
+    d->ComPorts->setEditText(" ttyUSB1\t ");
+    EXPECT_EQ(d->PortName(), "ttyUSB1");
+    d->reject();
+  });
+  w.tbConnectClick();
+  EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB1");
 }
 
 TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
