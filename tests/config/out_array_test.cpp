@@ -461,6 +461,34 @@ TEST(LogMemoWriter, LinesFromAWorkerReachTheMemoInOrder) {
   EXPECT_TRUE(lines[1].endsWith(" @Modem->: >Корвант 502.510 OK"));
 }
 
+// Commands and replies come with their CR LF: one memo line each, no empty line
+// after it, while a break inside a reply still splits it.
+TEST(LogMemoWriter, LineBreakAtTheEndLeavesNoEmptyLine) {
+  const struct {
+    const char* logged;
+    QStringList shown;  // memo lines after the time stamp's own line start
+  } cases[] = {
+      {"#Modem<-: +v\r\n", {"#Modem<-: +v"}},
+      {"@Modem->: REV 07.502.146 OK\r\n\r\n", {"@Modem->: REV 07.502.146 OK"}},
+      {"@Modem->: \r\n>0050\r\nOK\r\n", {"@Modem->: ", ">0050", "OK"}},
+      {"@Modem->: \n", {"@Modem->: "}},
+      {"plain", {"plain"}},
+  };
+  for (const auto& c : cases) {
+    QPlainTextEdit memo;
+    TOutArray q;
+    TLogMemoWriter writer(&memo, &q);
+    writer.Write(c.logged);
+    writer.Write("next");
+    DrainOutQueue(q);
+    QStringList lines = memo.toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), c.shown.size() + 1) << c.logged << "|" << memo.toPlainText().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" " + c.shown[0])) << c.logged;
+    for (qsizetype i = 1; i < c.shown.size(); ++i) EXPECT_EQ(lines[i], c.shown[i]) << c.logged;
+    EXPECT_TRUE(lines.last().endsWith(" next")) << c.logged;
+  }
+}
+
 TEST(OutColours, NamesAndDollarForm) {
   const struct {
     QColor colour;
