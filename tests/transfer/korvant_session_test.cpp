@@ -286,6 +286,21 @@ TEST_F(Session, HistoryFileLostMidTransferIsReported) {
   rmdir(file.c_str());
 }
 
+TEST_F(Session, StoppedFileTransferKeepsTheHeaderAndThePagesRead) {
+  panel_.FillHistory(200);
+  const std::string file = ::testing::TempDir() + "kortrans_stopped_" + std::to_string(getpid()) + ".txt";
+  Run(TMSOpt(), TKorvantThread::kToFile, file, 50);
+
+  // The header still gives the panel's pointer, so the file shows by itself that
+  // records are missing; those it holds are whole pages as the panel sent them.
+  std::string expected = "VER>07.502.146\r\nID>50\r\nPSWD>" + kPassword + "\r\nPGPS>" + kRmc +
+                         "\r\nRID>200\r\n";
+  for (int i = 0; i < 50; ++i) expected += panel_.RecordLine(i) + "\r\n";
+  EXPECT_EQ(ReadFile(file), expected) << report_->All();
+  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  unlink(file.c_str());
+}
+
 TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
   const std::string noDatabase = "Не удалось подключиться к БД. Измените настройки подключения!";
   TMSOpt opt;
