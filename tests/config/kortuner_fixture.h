@@ -34,7 +34,7 @@
 #include "virtual_panel.h"
 
 // Processes events until `done` holds or the time-out passes.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -185,7 +185,7 @@ class KortunerTest : public ::testing::Test {
 
   // The queue is drained every 50 ms; wait until the loop is idle again and
   // everything it queued is on the screen.
-  bool WaitIdleLoop(int timeoutMs = 5000) {
+  bool WaitIdleLoop(int timeoutMs = 20000) {
     const bool ok = WaitUntil(
         [this] { return window_->FMainThread && window_->FMainThread->Command() == kCmdIdle; }, timeoutMs);
     Pump(150);

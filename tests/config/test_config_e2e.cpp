@@ -43,6 +43,7 @@ TEST_P(CableIdentification, ShowsThePanelInTheStatusBar) {
   CreateWindow();
   Connect();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  WaitUntil([&] { return Panel(2) == c.version; });  // the status bar comes by the window's queue
   Pump(150);
   EXPECT_EQ(Lines(), c.lines);
   EXPECT_EQ(Panel(0), panel_->DevicePath());
@@ -174,8 +175,7 @@ TEST_F(KortunerTest, NoVersionReplyIsAConnectionError) {
   settingMs_ = 150;
   Connect({}, 8000, SplashShows(SharedTexts().strstr27));
   EXPECT_TRUE(Idle());
-  Pump(100);
-  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr18));
+  EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr18); }));
   EXPECT_EQ(window_->dlgSplash->Panel2->text().toStdString(), SharedTexts().strstr27);
 }
 
@@ -192,7 +192,7 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheConnectionAndTheWindowCanConnectA
     ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
     Pump(200);
     EXPECT_TRUE(Idle());
-    EXPECT_TRUE(Contains(MemoText(), "Несовместимая оболочка"));
+    EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), "Несовместимая оболочка"); }));
     EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
     window_.reset();
   }
@@ -230,7 +230,7 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheSessionWhenItsClickComesEarly) {
   ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
   Pump(300);
   EXPECT_TRUE(Idle());
-  EXPECT_TRUE(Contains(MemoText(), "Несовместимая оболочка"));
+  EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), "Несовместимая оболочка"); }));
   EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
 }
 
@@ -367,8 +367,7 @@ TEST_F(CommonPageTest, AFatalModemWordMidReadEndsTheSession) {
   window_->tbtnRead->trigger();
   ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
   EXPECT_EQ(Lines(before), (std::vector<std::string>{"+object", "+latit", "+longit", "CABLE DISCONNECT"}));
-  Pump(100);
-  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr14));
+  EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), SharedTexts().strstr14); }));
   EXPECT_EQ(Panel(2), "");
 }
 
@@ -475,6 +474,12 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_EQ(panel_->MasterKey(), "4711");
   EXPECT_TRUE(window_->FController->SendTerminalLine("+masterkey47119876"));  // typed by hand
   EXPECT_EQ(panel_->MasterKey(), "9876");
+  // The log lines come by the window's queue.
+  WaitUntil([this] {
+    const std::string m = MemoText();
+    const size_t first = m.find("+masterkey");
+    return Contains(m, "+object") && first != std::string::npos && m.find("+masterkey", first + 1) != std::string::npos;
+  });
   Pump(200);
   const std::string memo = MemoText();
   EXPECT_TRUE(Contains(memo, "+object"));
@@ -515,6 +520,7 @@ TEST_F(KortunerTest, WindowLocksNestAndOnlyTheOutermostUnlockFrees) {
   EXPECT_FALSE(window_->tv1->isEnabled());
   EXPECT_FALSE(window_->mnuFile->menuAction()->isEnabled());
   c->EnableUI();
+  WaitUntil([this] { return window_->tbtnRead->isEnabled(); });
   Pump(150);
   EXPECT_TRUE(window_->tbtnRead->isEnabled());
   EXPECT_TRUE(window_->tv1->isEnabled());

@@ -39,6 +39,7 @@ TEST_F(ModemTest, RegistersDialsIdentifiesAndHangsUp) {
   CreateWindow();
   Connect(Modem());
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  WaitUntil([this] { return Panel(2) == "REV 07.502.146"; });  // the status bar comes by the window's queue
   Pump(150);
   EXPECT_EQ(panel_->DialledNumber(), kPhone);
   EXPECT_TRUE(panel_->CallConnected());
@@ -96,8 +97,7 @@ TEST_F(ModemTest, ABusyLineIsAConnectionError) {
   CreateWindow();
   Connect(Modem(false), 8000, SplashShows(SharedTexts().strstr27));
   EXPECT_TRUE(Idle());
-  Pump(100);
-  EXPECT_TRUE(Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr13));
+  EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), SharedTexts().strstr26 + " " + SharedTexts().strstr13); }));
   EXPECT_EQ(CountLines("+v"), 0);
 }
 

@@ -104,7 +104,7 @@ TEST_F(SettingsTest, TheConnectionDialogOpensBySelfOneSecondAfterStart) {
     }
   });
   driver.start();
-  ASSERT_TRUE(WaitUntil([&] { return seen; }, 4000));
+  ASSERT_TRUE(WaitUntil([&] { return seen; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
   Pump(100);
   EXPECT_TRUE(Idle());

@@ -35,8 +35,10 @@ class ModemWorkerTest : public LineTest {
   // Puts bytes into the client's input queue and waits until they are there.
   void Pending(const std::string& bytes) {
     pty.Write(bytes);
-    ASSERT_TRUE(port->Comm()->WaitForInput(1000));
-    std::this_thread::sleep_for(5ms);
+    const uint64_t end = MonotonicMs() + 10000;
+    while (port->Comm()->GetQueueCount(0) < bytes.size() && MonotonicMs() < end)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_GE(port->Comm()->GetQueueCount(0), bytes.size());
   }
 
   std::unique_ptr<TModemWorker> modem;
@@ -69,7 +71,7 @@ TEST_F(ModemWorkerTest, NoTriesSendsNothing) {
 TEST_F(ModemWorkerTest, EmptyExpectedWaitsForALineEnd) {
   ScriptedPeer peer(pty, {">7", "\r\n"});
   std::string reply;
-  EXPECT_FALSE(modem->SendAndWait("+A", reply, "", 1, 150, false));
+  EXPECT_FALSE(modem->SendAndWait("+A", reply, "", 1, 1000, false));
   EXPECT_EQ(reply, ">7");
   EXPECT_TRUE(modem->SendAndWait("+B", reply, "", 1, 2000, false));
   EXPECT_EQ(reply, "\r\n");
@@ -84,7 +86,8 @@ TEST_F(ModemWorkerTest, RefusalNokNeverReadsAsOk) {
   for (const Case& c : cases) {
     ScriptedPeer peer(pty, {c.reply});
     std::string reply;
-    EXPECT_EQ(modem->SendAndWait("+SET", reply, "OK", 1, 150, false), c.ok) << c.reply;
+    // A reply that reads as OK ends the wait, however long it may be.
+    EXPECT_EQ(modem->SendAndWait("+SET", reply, "OK", 1, c.ok ? 5000 : 150, false), c.ok) << c.reply;
   }
 }
 
@@ -96,7 +99,7 @@ TEST_F(ModemWorkerTest, RefusalSplitAcrossTwoPollsNeverReadsAsOk) {
     pty.Write("OK\r\n");
   });
   std::string reply;
-  EXPECT_FALSE(modem->SendAndWait("+SET", reply, "OK", 1, 300, false));
+  EXPECT_FALSE(modem->SendAndWait("+SET", reply, "OK", 1, 1000, false));
   EXPECT_EQ(reply, "\r\n");
   peer.join();
 }

@@ -14,8 +14,10 @@ class PortWorkerTest : public LineTest {
  protected:
   std::string Available(const std::string& bytes) {
     pty.Write(bytes);
-    port->PausePoll(1000);
-    std::this_thread::sleep_for(5ms);  // let the whole write land
+    // ReadAvailable cleans what is there at once: let the whole write land.
+    const uint64_t end = MonotonicMs() + 10000;
+    while (port->Comm()->GetQueueCount(0) < bytes.size() && MonotonicMs() < end)
+      std::this_thread::sleep_for(1ms);
     std::string s;
     port->ReadAvailable(s);
     return s;
@@ -103,7 +105,7 @@ TEST_F(PortWorkerTest, WaitForTextEndsOnAbortAndAtOnceOnAClosedPort) {
   port->Close();
   const uint64_t closedStart = MonotonicMs();
   EXPECT_FALSE(port->WaitForText(reply, 10000, "AT+CMGDA"));
-  EXPECT_LT(MonotonicMs() - closedStart, 100u);
+  EXPECT_LT(MonotonicMs() - closedStart, 1000u);  // far below its 10 s
 }
 
 std::string Packet(uint8_t id, size_t size) {

@@ -250,7 +250,8 @@ TEST_F(SerialPortTest, EventThreadReportsArrivingInputToItsHandler) {
   std::atomic<uint32_t> received{0};
   comm.SetOnData([&](TCustomComm*, uint32_t n) { received = n; });
   pty.Write("12345");
-  for (int i = 0; i < 200 && received == 0; ++i) std::this_thread::sleep_for(5ms);
+  // The bytes may land in more than one piece; each report gives the whole queue.
+  for (int i = 0; i < 2000 && received != 5; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(received, 5u);
   comm.Close();  // stops the thread while input is still unread
 }

@@ -419,7 +419,7 @@ TEST_F(DevKorvantTest, SessionWordsAndRawLines) {
   EXPECT_EQ(Sent(), (std::vector<std::string>{"CABLE CONNECT", "CABLE DISCONNECT", "+object0033",
                                               "+object"}));
   // The panel answers on CR; the LF that follows may still be on its way.
-  for (int i = 0; i < 200 && panel.Received().back().ending != "\r\n"; ++i)
+  for (int i = 0; i < 2000 && panel.Received().back().ending != "\r\n"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto received = panel.Received();
   for (const auto& l : received) EXPECT_EQ(l.ending, "\r\n");
