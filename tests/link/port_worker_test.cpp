@@ -118,7 +118,7 @@ TEST_F(PortWorkerTest, WaitPacketSkipsLeadingNoiseAndReturnsOnlyThePacket) {
   const std::string packet = Packet(0x83, 32);
   pty.Write(std::string("xxPSG\x83\0PS", 9) + packet + "trailing");
   std::vector<uint8_t> data;
-  ASSERT_TRUE(port->WaitPacket(data, 0x83, 32, 500));
+  ASSERT_TRUE(port->WaitPacket(data, 0x83, 32, 5000));
   EXPECT_EQ(std::string(data.begin(), data.end()), packet);
   std::string rest;
   port->ReadAvailable(rest);

@@ -92,6 +92,8 @@ TEST_F(SerialPortTest, BytesTravelBothWaysAndQueueCountsReportThem) {
 
   pty.Write(std::string("OK\0\xFF", 4));
   ASSERT_TRUE(comm.WaitForInput(1000));
+  // The write may land in more than one piece.
+  for (int i = 0; i < 2000 && comm.GetQueueCount(0) < 4; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(comm.GetQueueCount(0), 4u);
   EXPECT_EQ(comm.GetQueueCount(2), 0u);
   char in[8] = {};

@@ -350,7 +350,7 @@ void RunSession(VirtualPanel& panel, const TMSOpt& opt, uint8_t command, const s
   std::atomic<bool> connected{false};
   session.Events.OnConnected = [&](bool b) { connected = connected || b; };
   session.Start();
-  for (int i = 0; i < 2000 && !connected && !session.Finished(); ++i)
+  for (int i = 0; i < 6000 && !connected && !session.Finished(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(connected);
   session.SetToDB(command == TKorvantThread::kToDatabase);

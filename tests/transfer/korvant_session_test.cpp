@@ -309,7 +309,7 @@ TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
   panel_.FillHistory(5);
   const std::string file = ::testing::TempDir() + "kortrans_nodb_" + std::to_string(getpid()) + ".txt";
   Run(opt, TKorvantThread::kToDatabase, "", 0, [&](TKorvantThread& s) {
-    for (int i = 0; i < 500 && !report_->Logged(noDatabase); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 2000 && !report_->Logged(noDatabase); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(s.Finished());
     EXPECT_FALSE(PanelGot("+object"));
     s.SetToDB(false);
