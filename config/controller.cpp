@@ -342,27 +342,17 @@ void TController::EnableUI() {
 
 void TController::SetPage(TformIncl* page) { FCurrentPage.store(page); }
 
-void TController::ReadPage() {
-  DisableUI();
-  try {
-    if (const TPageInfo* info = FWindow->PageInfoOf(FCurrentPage.load()))
-      if (info->read) (this->*(info->read))();
-  } catch (const TModemException& e) {
-    Memo(e.what());
-    EnableUI();
-    throw;
-  } catch (...) {
-    EnableUI();
-    throw;
-  }
-  EnableUI();
-}
+void TController::ReadPage() { RunPageRoutine(&TPageInfo::read); }
 
-void TController::WritePage() {
+void TController::WritePage() { RunPageRoutine(&TPageInfo::write); }
+
+// Runs the current page's read or write routine with the window locked; a modem
+// failure is logged before it ends the command.
+void TController::RunPageRoutine(void (TController::*TPageInfo::*routine)()) {
   DisableUI();
   try {
     if (const TPageInfo* info = FWindow->PageInfoOf(FCurrentPage.load()))
-      if (info->write) (this->*(info->write))();
+      if (info->*routine) (this->*(info->*routine))();
   } catch (const TModemException& e) {
     Memo(e.what());
     EnableUI();

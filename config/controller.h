@@ -30,6 +30,7 @@ class TModemWorker;
 class TOutArray;
 class TformIncl;
 class TformMain;
+struct TPageInfo;
 
 // Pauses and time-outs of the session. The product uses the defaults; tests
 // shorten them.
@@ -133,6 +134,7 @@ class TController {
   void Status(const std::string& text);          // progress dialog status line
   void Memo(const std::string& text);             // time-stamped log line
   void CloseProgressDialog();
+  void RunPageRoutine(void (TController::*TPageInfo::*routine)());
   void StatusPanel(int index, const std::string& text);
   void SetUiLocked(bool locked);
   bool Cancelled() const { return FCancel.load(); }
