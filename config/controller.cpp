@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "config/form_common.h"
+#include "config/feature_gates.h"
 #include "config/form_main.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
@@ -33,24 +33,7 @@ const char* const kWaitReadyText = "Ожидание готовноcти уст�
 const char* const kShellCheckText = "Проверка оболочки";
 const char* const kBadShellText = "Несовместимая оболочка";
 
-// A decimal integer as the edits hold it: optional blanks before, an optional
-// sign, digits. Anything else is a conversion error.
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-int32_t StrToInt(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  if (i == digits || i != text.size())
-    throw std::invalid_argument("'" + text + "' is not a valid integer value");
-  long long v = std::stoll(text.substr(start));
-  if (v < INT32_MIN || v > INT32_MAX)
-    throw std::invalid_argument("'" + text + "' is not a valid integer value");
-  return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -342,17 +325,23 @@ void TController::EnableUI() {
 
 void TController::SetPage(TformIncl* page) { FCurrentPage.store(page); }
 
-void TController::ReadPage() { RunPageRoutine(&TPageInfo::read); }
+void TController::ReadPage() { RunPageRoutine(false); }
 
-void TController::WritePage() { RunPageRoutine(&TPageInfo::write); }
+void TController::WritePage() { RunPageRoutine(true); }
 
-// Runs the current page's read or write routine with the window locked; a modem
+// Runs the current page's read or write with the window locked; a modem
 // failure is logged before it ends the command.
-void TController::RunPageRoutine(void (TController::*TPageInfo::*routine)()) {
+void TController::RunPageRoutine(bool write) {
   DisableUI();
   try {
-    if (const TPageInfo* info = FWindow->PageInfoOf(FCurrentPage.load()))
-      if (info->*routine) (this->*(info->*routine))();
+    TformIncl* page = FCurrentPage.load();
+    const TPageInfo* info = FWindow->PageInfoOf(page);
+    if (page && info && (write ? info->writable : info->readable) && info->when.Holds(Identity())) {
+      if (write)
+        WriteFields(*page);
+      else
+        ReadFields(*page);
+    }
   } catch (const TModemException& e) {
     Memo(e.what());
     EnableUI();
@@ -395,7 +384,7 @@ void TController::WriteAllPages() {
   try {
     for (const auto& entry : FWindow->Pages()) {
       if (Cancelled()) break;
-      if (!entry.info->write) continue;  // pages that are only read
+      if (!entry.info->writable) continue;  // pages that are only read
       FCurrentPage.store(entry.page);
       ShowPage(entry.page);
       if (entry.info->skipOnNewLine && GetNewLineFlag()) continue;
@@ -409,131 +398,9 @@ void TController::WriteAllPages() {
   if (error) std::rethrow_exception(error);
 }
 
-// ---------------------------------------------------------------- Common page
-
-void TController::ReadCommonPage() {
-  TformCommon* p = FWindow->formCommon;
-  if (!p) return;
-  const bool v22 = FirmwareAtLeast(FVersionMajor, FVersionMinor, 22);
-  int32_t value = 0;
-  bool flag = false;
-  bool ok;
-
-  ok = FDevice->ReadObject(value);
-  HighlightField(p->lbetObjNum, ok);
-  if (ok) FOutArray->AddControlText(p->etObjNum, QString::number(value));
-
-  ok = FDevice->ReadLatitude(value);
-  HighlightField(p->lbetLat, ok);
-  if (ok) FOutArray->AddControlText(p->etLat, QString::number(value));
-
-  ok = FDevice->ReadLongitude(value);
-  HighlightField(p->lbetLon, ok);
-  if (ok) FOutArray->AddControlText(p->etLon, QString::number(value));
-
-  if (FFamilyCode >= 118) {
-    ok = FDevice->ReadTimeFix(value);
-    HighlightField(p->lbPI, ok);
-    if (ok) FOutArray->AddControlText(p->etPI, QString::number(value));
-  }
-  if (FFamilyCode >= 502) {
-    ok = FDevice->ReadTurn(flag);
-    HighlightField(p->lsgl, ok);
-    if (ok) FOutArray->AddControlBool(p->csgl, flag);
-  }
-  ok = FDevice->ReadQSafe(flag);
-  HighlightField(p->lbcb, ok);
-  if (ok) FOutArray->AddControlBool(p->cb, flag);
-
-  if (v22) {
-    ok = FDevice->ReadSafeModOff(flag);
-    HighlightField(p->lbmodff, ok);
-    if (ok) FOutArray->AddControlBool(p->cbmodff, flag);
-  }
-  ok = FDevice->ReadTimeGps(value);
-  HighlightField(p->lbGPST, ok);
-  if (ok) FOutArray->AddControlText(p->etGPST, QString::number(value));
-
-  if (v22) {
-    ok = FDevice->ReadSafeModOn(value);
-    HighlightField(p->lbSafemodon, ok);
-    if (ok) FOutArray->AddControlText(p->meSafemodon, QString::number(value));
-  }
-  ok = FDevice->ReadUSupp(flag);
-  HighlightField(p->lb12, ok);
-  HighlightField(p->lb24, ok);
-  if (ok) {
-    FOutArray->AddControlBool(p->rb12, flag);
-    FOutArray->AddControlBool(p->rb24, !flag);
-  }
-  if (FVersionMajor == 502 && FVersionMinor == 31) {
-    ok = FDevice->ReadGlonassEnabled(flag);
-    HighlightField(p->lbGlo1, ok);
-    HighlightField(p->lbGlo2, ok);
-    if (ok) {
-      FOutArray->AddControlBool(p->rbGlo1, flag);
-      FOutArray->AddControlBool(p->rbGlo2, !flag);
-    }
-  }
-  if (FirmwareAtLeast(FVersionMajor, FVersionMinor, 133)) {
-    const int32_t mode = FDevice->ReadDoubleGps();
-    if (mode != -1) {
-      // The receiver mode is shown on the GPS page, when the program has it.
-      for (const char* label : {"Label2", "Label3", "Label4"})
-        HighlightField(PageControl("formGPS", label), true);
-      const char* button = mode == 0x00 ? "g13" : mode == 0x55 ? "g12" : mode == 0xFF ? "g11" : nullptr;
-      if (button)
-        if (QWidget* b = PageControl("formGPS", button)) FOutArray->AddControlBool(b, true);
-    }
-  }
-}
-
-void TController::WriteCommonPage() {
-  TformCommon* p = FWindow->formCommon;
-  if (!p) return;
-  // The values on the page when the write starts, taken on the window's thread.
-  TformCommon::TValues v;
-  UiSync::Call([&] { v = p->Values(); });
-  const bool v22 = FirmwareAtLeast(FVersionMajor, FVersionMinor, 22);
-
-  HighlightField(p->lbetObjNum, FDevice->WriteObject(StrToInt(v.etObjNum)));
-  HighlightField(p->lbetLat, FDevice->WriteLatitude(StrToInt(v.etLat)));
-  HighlightField(p->lbetLon, FDevice->WriteLongitude(StrToInt(v.etLon)));
-  if (FFamilyCode >= 118) HighlightField(p->lbPI, FDevice->WriteTimeFix(StrToInt(v.etPI)));
-  if (FFamilyCode >= 502) HighlightField(p->lsgl, FDevice->WriteTurn(v.csgl));
-  HighlightField(p->lbcb, FDevice->WriteQSafe(v.cb));
-  if (v22) HighlightField(p->lbmodff, FDevice->WriteSafeModOff(v.cbmodff));
-  HighlightField(p->lbGPST, FDevice->WriteTimeGps(StrToInt(v.etGPST)));
-  if (v22) HighlightField(p->lbSafemodon, FDevice->WriteSafeModOn(StrToInt(v.meSafemodon)));
-  {
-    const bool ok = FDevice->WriteUSupp(v.rb12);
-    HighlightField(p->lb12, ok);
-    HighlightField(p->lb24, ok);
-  }
-  if (FVersionMajor == 502 && FVersionMinor == 31) {
-    const bool ok = FDevice->WriteGlonassEnabled(v.rbGlo1);
-    HighlightField(p->lbGlo1, ok);
-    HighlightField(p->lbGlo2, ok);
-  }
-}
-
 // ---------------------------------------------------------------- gates
 
-void TController::ApplyFeatureGates() {
-  FWindow->SetConnectedState();
-  if (TformCommon* c = FWindow->formCommon) {
-    const bool v22 = FirmwareAtLeast(FVersionMajor, FVersionMinor, 22);
-    c->lbPI->setVisible(FFamilyCode >= 118);
-    c->etPI->setVisible(FFamilyCode >= 118);
-    c->lsgl->setVisible(FFamilyCode >= 502);
-    c->csgl->setVisible(FFamilyCode >= 502);
-    c->lbmodff->setVisible(v22);
-    c->cbmodff->setVisible(v22);
-    c->lbSafemodon->setVisible(v22);
-    c->meSafemodon->setVisible(v22);
-    c->RzGroupBox4->setVisible(FVersionMajor == 502 && FVersionMinor == 31);
-  }
-}
+void TController::ApplyFeatureGates() { ApplyFeatureGateTable(*FWindow, Identity()); }
 
 // ---------------------------------------------------------------- window-thread exchanges
 

@@ -22,6 +22,7 @@
 #include <QColor>
 
 #include "config/disable_nesting.h"
+#include "config/firmware_condition.h"
 
 class QObject;
 class QWidget;
@@ -31,6 +32,8 @@ class TOutArray;
 class TformIncl;
 class TformMain;
 struct TPageInfo;
+struct TFieldBinding;
+struct TFieldValue;
 
 // Pauses and time-outs of the session. The product uses the defaults; tests
 // shorten them.
@@ -76,8 +79,20 @@ class TController {
   void ReadAllPages();
   void WriteAllPages();
   void HighlightField(QWidget* label, bool ok);
-  void ReadCommonPage();
-  void WriteCommonPage();
+
+  // ---- field rows of a page (command loop) ----
+  // Reads or writes the page's rows in order (page_fields.h).
+  void ReadFields(TformIncl& page);
+  void WriteFields(TformIncl& page);
+  // Both labels of a field, coloured with one result.
+  void HighlightField(const TFieldBinding& field, bool ok);
+  // Queues a value for the field's control(s).
+  void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
+  // The memo line of a field whose value could not be sent.
+  void FieldNotWritten(const TFieldBinding& field, const std::string& why);
+  // What identification learnt; read by the loop and, while the loop waits,
+  // by the window's thread.
+  TPanelIdentity Identity() const;
 
   // Runs on the window's thread while the loop waits: connected state and the
   // controls shown or hidden by firmware version.
@@ -134,15 +149,19 @@ class TController {
   void Status(const std::string& text);          // progress dialog status line
   void Memo(const std::string& text);             // time-stamped log line
   void CloseProgressDialog();
-  void RunPageRoutine(void (TController::*TPageInfo::*routine)());
+  void RunPageRoutine(bool write);
   void StatusPanel(int index, const std::string& text);
   void SetUiLocked(bool locked);
   bool Cancelled() const { return FCancel.load(); }
   void PauseMs(int ms);
   void ShowPage(TformIncl* page);  // a pause that a cancel cuts short
+
+ public:
   // A control of a page, looked up on the window's thread; nullptr when the
   // page or the control does not exist.
   QWidget* PageControl(const char* pageName, const char* controlName);
+
+ private:
 
   TformMain* FWindow;
   bool FModemMode;

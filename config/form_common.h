@@ -1,8 +1,8 @@
 #pragma once
 // TformCommon: the Common settings page (object number, shift thresholds,
 // record interval, route smoothing, power saving, supply voltage, source of
-// the position data).
-#include <string>
+// the position data). Its fields are the rows of CommonFields().
+#include <span>
 
 #include <QString>
 
@@ -29,19 +29,15 @@ QString GPSTChange(const QString& text);
 QString SafemodonChange(const QString& text);
 }  // namespace CommonInput
 
+// The Common page's rows, in the order they are built, read and written.
+std::span<const TFieldRow> CommonFields();
+
 class TformCommon : public TformIncl {
   Q_OBJECT
  public:
   explicit TformCommon(QWidget* owner = nullptr);
 
   void ResetHighlight() override;
-
-  // The values a write sends, taken from the controls on the window's thread.
-  struct TValues {
-    std::string etObjNum, etLat, etLon, etPI, etGPST, meSafemodon;
-    bool csgl = false, cb = false, cbmodff = false, rb12 = false, rbGlo1 = false;
-  };
-  TValues Values() const;
 
   // Hides the supply voltage and GLONASS module groups for a new-line panel.
   Q_INVOKABLE void FormShow();
@@ -80,11 +76,4 @@ class TformCommon : public TformIncl {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-
- private:
-  void etPIChange();
-  void etGPSTChange();
-  void meSafemodonChange();
-  void SetHelp(QWidget* control, int context);
-  void lbetObjNumContextPopup(QWidget* control);
 };

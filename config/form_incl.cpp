@@ -13,6 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QCursor>
+#include <QMenu>
+
+#include "config/form_main.h"
 #include "config/page_controls.h"
 #include "platform/ini_file.h"
 
@@ -27,6 +31,22 @@ TformIncl::TformIncl(const QString& FormName, QWidget* Parent) : QWidget(Parent)
   FContent = new QWidget;
   ScrollBox1->setWidget(FContent);
   layout->addWidget(ScrollBox1);
+}
+
+const TFieldBinding* TformIncl::Field(const char* ControlName) const {
+  for (const TFieldBinding& f : FFields)
+    if (qstrcmp(f.row->control, ControlName) == 0) return &f;
+  return nullptr;
+}
+
+void TformIncl::SetHelpContext(QWidget* Control, int Context) {
+  Control->setProperty("helpContext", Context);
+  Control->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Control, &QWidget::customContextMenuRequested, this, [Control](const QPoint&) {
+    if (!formMain) return;
+    formMain->FHelpContext = Control->property("helpContext").toInt();
+    if (formMain->pHelpMenu) formMain->pHelpMenu->popup(QCursor::pos());
+  });
 }
 
 void TformIncl::ClearPage() { ClearFormControls(this); }
@@ -134,9 +154,13 @@ bool HintInt(const QString& Hint, int& Value) {
   return ok;
 }
 
-// An index outside the list leaves the selection as it is.
+// An index outside the list (a damaged or foreign settings file) selects the
+// first item, so that no list ever sends a value it does not offer.
 void SetComboIndex(QComboBox* c, int Index) {
-  if (Index >= -1 && Index < c->count()) c->setCurrentIndex(Index);
+  if (Index >= 0 && Index < c->count())
+    c->setCurrentIndex(Index);
+  else if (c->count() > 0)
+    c->setCurrentIndex(0);
 }
 
 }  // namespace
@@ -356,10 +380,10 @@ class TKeyFilter : public QObject {
 
 }  // namespace
 
-void TInputController::AttachDigitFilter(QLineEdit* Edit) {
-  Edit->installEventFilter(new TKeyFilter(Edit, &TInputController::DigitKeyFilter));
-}
+void TInputController::AttachDigitFilter(QLineEdit* Edit) { AttachKeyFilter(Edit, &TInputController::DigitKeyFilter); }
 
-void TInputController::AttachHexFilter(QLineEdit* Edit) {
-  Edit->installEventFilter(new TKeyFilter(Edit, &TInputController::HexKeyFilter));
+void TInputController::AttachHexFilter(QLineEdit* Edit) { AttachKeyFilter(Edit, &TInputController::HexKeyFilter); }
+
+void TInputController::AttachKeyFilter(QLineEdit* Edit, void (*Filter)(QObject*, QChar&)) {
+  Edit->installEventFilter(new TKeyFilter(Edit, Filter));
 }

@@ -15,6 +15,11 @@
 // the section is the page's objectName ("formCommon") and the key the control's.
 #include <QScrollArea>
 #include <QWidget>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/page_fields.h"
 
 class QObject;
 class QLineEdit;
@@ -36,8 +41,29 @@ class TformIncl : public QWidget {
   // The widget inside ScrollBox1 that the page's controls are created on.
   QWidget* Content() const { return FContent; }
 
+  // The page's field rows with their widgets, in table order (BuildFields).
+  // Set once while the page is built; read by the command loop afterwards.
+  const std::vector<TFieldBinding>& Fields() const { return FFields; }
+  void SetFields(std::vector<TFieldBinding> Fields) { FFields = std::move(Fields); }
+  const TFieldBinding* Field(const char* ControlName) const;
+
+  // Right-clicking the control stores its help context in the main window and
+  // opens the window's help menu.
+  void SetHelpContext(QWidget* Control, int Context);
+
+ protected:
+  // A control of the page by name and class, for the page's typed members.
+  // A wrong name or class is a programming error and throws at once.
+  template <typename T>
+  T* Bind(const char* Name) const {
+    T* found = findChild<T*>(QString::fromUtf8(Name));
+    if (!found) throw std::logic_error(objectName().toStdString() + " has no control " + Name);
+    return found;
+  }
+
  private:
   QWidget* FContent;
+  std::vector<TFieldBinding> FFields;
 };
 
 // The generic procedures; Form may be any widget (a page or a dialog). The section
@@ -68,4 +94,5 @@ class TInputController {
   // Delete) and the window's keys (Tab, Enter, Escape) are not filtered.
   static void AttachDigitFilter(QLineEdit* Edit);
   static void AttachHexFilter(QLineEdit* Edit);
+  static void AttachKeyFilter(QLineEdit* Edit, void (*Filter)(QObject*, QChar&));
 };

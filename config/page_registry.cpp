@@ -14,8 +14,7 @@ TformIncl* Create(QWidget* owner) {
 
 const std::vector<TPageInfo>& PageTable() {
   static const std::vector<TPageInfo> pages = {
-      {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, &TController::ReadCommonPage,
-       &TController::WriteCommonPage, false},
+      {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
   };
   return pages;
 }

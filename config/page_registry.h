@@ -1,11 +1,12 @@
 #pragma once
 // The settings pages the main window shows, in the order it creates them.
 // Adding a page is one entry in the table of page_registry.cpp: its form
-// name, its page tree node, how to create it and the controller routines that
-// read and write it.
+// name, its page tree node, how to create it, and whether its field rows are
+// read and written.
 #include <string>
 #include <vector>
 
+#include "config/firmware_condition.h"
 #include "link/shared_texts.h"
 
 class QWidget;
@@ -17,9 +18,10 @@ struct TPageInfo {
   int stateIndex;                       // page tree identifier used for navigation
   std::string TSharedTexts::*treeText;  // text of the page tree node
   TformIncl* (*create)(QWidget* owner);
-  void (TController::*read)();          // nullptr: the page is not read
-  void (TController::*write)();         // nullptr: the page is not written (nor in Write all)
+  bool readable;                        // Read and Read all read its rows
+  bool writable;                        // Write and Write all write its rows
   bool skipOnNewLine;                   // neither read nor written for a new-line panel
+  TFirmwareCondition when = {};         // the panels the page is read and written for
 };
 
 // Every page of the program, in creation order.

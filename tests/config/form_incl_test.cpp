@@ -201,7 +201,7 @@ TEST(FormIncl, LoadIgnoresValuesThatDoNotFit) {
   ini.LoadFromText("[formTest]\r\nseSpin=\r\ncbList=9\r\ncbFlag=yes\r\nrbA=maybe\r\n");
   page.LoadSettings(ini);
   EXPECT_EQ(page.seSpin->value(), 3);       // empty value: left alone
-  EXPECT_EQ(page.cbList->currentIndex(), 1);  // index outside the list: left alone
+  EXPECT_EQ(page.cbList->currentIndex(), 0);  // index outside the list: the first item
   EXPECT_FALSE(page.cbFlag->isChecked());   // not a number: the default, False
   EXPECT_TRUE(page.rbA->isChecked());       // not a number: its present state
 }
@@ -452,3 +452,24 @@ TEST(InputController, ClampEdit) {
 }
 
 }  // namespace
+
+// The typing limit of a field holds for typing and pasting only; a value set by
+// the program (a panel read, a settings file) is never cut.
+TEST(FieldRows, TypingLimitNeverCutsAValueSetByTheProgram) {
+  QLineEdit edit;
+  SetTypingLimit(&edit, 4);
+  edit.setText("10000");
+  EXPECT_EQ(edit.text(), "10000");
+  auto type = [&edit](int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&edit, &press);
+  };
+  edit.setText("12");
+  edit.end(false);
+  for (char c : std::string("345")) type(Qt::Key_0 + (c - '0'), QString(QChar(c)));
+  EXPECT_EQ(edit.text(), "1234");
+  edit.setText("10000");
+  edit.end(false);
+  type(Qt::Key_Backspace, QString());  // shortening is always allowed
+  EXPECT_EQ(edit.text(), "1000");
+}

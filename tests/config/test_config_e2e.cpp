@@ -348,16 +348,41 @@ TEST_F(CommonPageTest, WriteSendsThePageValues) {
     EXPECT_EQ(LabelColor(l), QColor(Qt::blue)) << l->objectName().toStdString();
 }
 
-TEST_F(CommonPageTest, AnEmptyFieldStopsTheWriteThere) {
+// A value that cannot be sent fails its own field only: the label turns red, a
+// memo line names the field, the rest of the page is written and the session
+// stays.
+TEST_F(CommonPageTest, AFieldThatIsNoNumberFailsAloneAndTheWriteGoesOn) {
   ConnectPanel();
   Page()->etLat->setText("");
+  Page()->etLon->setText("70000");  // more than the word holds
   const size_t writesBefore = panel_->Writes().size();
   window_->tbtnWrite->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  ASSERT_TRUE(WaitIdleLoop());
   auto writes = panel_->Writes();
   writes.erase(writes.begin(), writes.begin() + static_cast<long>(writesBefore));
-  EXPECT_EQ(writes, std::vector<std::string>{"object0050"});
-  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+  EXPECT_EQ(writes, (std::vector<std::string>{"object0050", "timefix05", "turnFF", "qsafeFF", "safemodoffFF",
+                                              "timegpsFF", "safemodon0A", "usuppFF"}));
+  EXPECT_EQ(LabelColor(Page()->lbetLat), QColor(Qt::red));
+  EXPECT_EQ(LabelColor(Page()->lbetLon), QColor(Qt::red));
+  EXPECT_EQ(LabelColor(Page()->lbGPST), QColor(Qt::blue));
+  EXPECT_TRUE(Contains(MemoText(), "Смещение по широте"));
+  EXPECT_TRUE(Contains(MemoText(), "\"70000\""));
+  EXPECT_TRUE(Connected());
+}
+
+// A value the panel holds comes back unchanged, however long the field's typing
+// limit: the program never cuts what it sets.
+TEST_F(CommonPageTest, AValueLongerThanTheTypingLimitSurvivesReadAndWrite) {
+  ConnectPanel();
+  panel_->SetValue("latit", "2710");  // 10000
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  EXPECT_EQ(Page()->etLat->text(), "10000");
+  const size_t writesBefore = panel_->Writes().size();
+  window_->tbtnWrite->trigger();
+  ASSERT_TRUE(WaitIdleLoop());
+  auto writes = panel_->Writes();
+  EXPECT_EQ(writes.at(writesBefore + 1), "latit2710");
 }
 
 TEST_F(CommonPageTest, AFatalModemWordMidReadEndsTheSession) {

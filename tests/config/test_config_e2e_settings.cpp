@@ -42,6 +42,7 @@ TEST_F(SettingsTest, FirstStartUsesTheFormDefaults) {
   TformCommon* p = window_->formCommon;
   EXPECT_EQ(p->etObjNum->text(), "0050");
   EXPECT_EQ(p->meSafemodon->text(), "010");
+  EXPECT_EQ(p->etGPST->text(), "255");  // the form's value passes the field's rule too
   EXPECT_FALSE(p->cb->isChecked());
   EXPECT_TRUE(p->rb12->isChecked());
   EXPECT_FALSE(window_->FRtsFlag);

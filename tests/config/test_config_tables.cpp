@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "config/firmware_condition.h"
 #include "config/form_common.h"
 #include "config/panel_identity.h"
 
@@ -34,6 +35,43 @@ TEST(FirmwareNumbers, LaterThanMeansMajor502WithTheMinorOrAnyLaterMajor) {
   EXPECT_FALSE(FirmwareAtLeast(502, 21, 22));
   EXPECT_TRUE(FirmwareAtLeast(503, 0, 22));
   EXPECT_FALSE(FirmwareAtLeast(501, 999, 22));
+}
+
+TEST(FirmwareCondition, EveryPartMustHold) {
+  auto panel = [](uint16_t family, int major, int minor) {
+    TPanelIdentity p;
+    p.family = family;
+    p.major = major;
+    p.minor = minor;
+    p.newLine = minor >= 500;
+    return p;
+  };
+  struct Case { TFirmwareCondition when; TPanelIdentity panel; bool holds; };
+  TFirmwareCondition hw51 = VersionFrom(122);
+  hw51.hardwareType = 51;
+  TPanelIdentity p122 = panel(502, 502, 122);
+  const Case cases[] = {
+      {Always(), panel(0, 500, 0), true},
+      {FamilyFrom(118), panel(103, 500, 117), false},
+      {FamilyFrom(118), panel(118, 500, 118), true},
+      {FamilyBelow(103), panel(46, 500, 50), true},
+      {FamilyBelow(103), panel(103, 500, 103), false},
+      {VersionFrom(22), panel(502, 502, 21), false},
+      {VersionFrom(22), panel(502, 502, 22), true},
+      {VersionFrom(22), panel(502, 503, 0), true},       // a later major
+      {VersionFrom(22), panel(501, 501, 999), false},
+      {ExactVersion(31), panel(502, 502, 30), false},
+      {ExactVersion(31), panel(502, 502, 31), true},
+      {ExactVersion(31), panel(502, 503, 31), false},
+      {{.minMinorAnyMajor = 146}, panel(205, 500, 146), true},
+      {{.minMinorAnyMajor = 146}, panel(502, 503, 10), false},
+      {{.newLine = 0}, panel(502, 502, 500), false},
+      {hw51, p122, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.when.Holds(c.panel), c.holds) << c.panel.family << " " << c.panel.major << "." << c.panel.minor;
+  p122.hardwareType = 51;
+  EXPECT_TRUE(hw51.Holds(p122));
 }
 
 TEST(TypePan, DecodesChipAndModel) {

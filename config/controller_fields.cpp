@@ -1,0 +1,122 @@
+// TController: reading and writing a settings page's field rows on the
+// command loop.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+#include "config/controller.h"
+#include "config/form_incl.h"
+#include "config/form_main.h"
+#include "config/out_array.h"
+#include "config/ui_sync.h"
+#include "link/dev_korvant.h"
+#include "platform/language.h"
+
+namespace {
+
+// The memo line of a field whose value could not be sent.
+QString NotWrittenLine(const QString& Title, const std::string& Why) {
+  const QString why = QString::fromStdString(Why);
+  if (ActiveLanguage() == TLanguage::English)
+    return QString("Field \"%1\" not written: invalid value %2").arg(Title, why);
+  return QString("Поле \"%1\" не записано: недопустимое значение %2").arg(Title, why);
+}
+
+}  // namespace
+
+TPanelIdentity TController::Identity() const {
+  TPanelIdentity p;
+  p.family = FFamilyCode;
+  p.major = FVersionMajor;
+  p.minor = FVersionMinor;
+  p.newLine = FNewLine.load();
+  p.hardwareType = FHardwareType;
+  p.modelIndex = FModelIndex;
+  p.rtvFlag = FRtvFuncFlag;
+  return p;
+}
+
+void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
+  HighlightField(Field.label, Ok);
+  HighlightField(Field.label2, Ok);
+}
+
+void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& Value) {
+  switch (Field.row->kind) {
+    case TFieldKind::CheckBox:
+    case TFieldKind::Radio:
+      FOutArray->AddControlBool(Field.control, Value.flag);
+      break;
+    case TFieldKind::RadioPair:
+      FOutArray->AddControlBool(Field.control, Value.flag);
+      FOutArray->AddControlBool(Field.control2, !Value.flag);
+      break;
+    case TFieldKind::Combo:
+      FOutArray->AddControlInt(Field.control, Value.index);
+      break;
+    case TFieldKind::Edit:
+    case TFieldKind::MaskEdit:
+    case TFieldKind::SpinEdit:
+      FOutArray->AddControlText(Field.control, Value.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void TController::FieldNotWritten(const TFieldBinding& Field, const std::string& Why) {
+  QString title;
+  UiSync::Call([&] { title = FieldTitle(Field); });
+  FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(title, Why), true, true);
+}
+
+void TController::ReadFields(TformIncl& Page) {
+  const TPanelIdentity id = Identity();
+  const TFieldValue none;
+  for (const TFieldBinding& f : Page.Fields()) {
+    const TFieldRow& row = *f.row;
+    if (!row.when.Holds(id)) continue;
+    if (row.read) {
+      TFieldContext ctx{*this, Page, f, none};
+      if (!row.read(ctx)) break;
+      continue;
+    }
+    if (!row.panel.read) continue;
+    TFieldValue v;
+    const bool ok = row.panel.read(*FDevice, v);
+    HighlightField(f, ok);
+    if (ok) PostFieldValue(f, v);
+  }
+}
+
+void TController::WriteFields(TformIncl& Page) {
+  // The values on the page when the write starts, taken on the window's thread.
+  std::vector<TFieldValue> values;
+  UiSync::Call([&] {
+    for (const TFieldBinding& f : Page.Fields()) values.push_back(ControlValue(f));
+  });
+  const TPanelIdentity id = Identity();
+  const auto& fields = Page.Fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const TFieldBinding& f = fields[i];
+    const TFieldRow& row = *f.row;
+    if (!row.when.Holds(id)) continue;
+    if (row.write) {
+      TFieldContext ctx{*this, Page, f, values[i]};
+      if (!row.write(ctx)) break;
+      continue;
+    }
+    if (!row.panel.write) continue;
+    bool ok = false;
+    try {
+      ok = row.panel.write(*FDevice, values[i]);
+    } catch (const TFieldValueError& e) {
+      // Nothing was sent for this field; the rest of the page goes on.
+      FieldNotWritten(f, e.what());
+    }
+    HighlightField(f, ok);
+  }
+}

@@ -1,0 +1,55 @@
+#include "config/feature_gates.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include "config/form_common.h"
+#include "config/form_main.h"
+#include "config/page_controls.h"
+
+namespace {
+
+void Apply(TformMain& Window, const TGateRow& Row, bool Holds) {
+  for (TControlRef ref : Row.controls) {
+    QWidget* w = ref(Window);
+    if (!w) continue;
+    switch (Row.effect) {
+      case TGateEffect::Visible: w->setVisible(Holds); break;
+      case TGateEffect::Enabled: w->setEnabled(Holds); break;
+      case TGateEffect::HideWhenNot: if (!Holds) w->setVisible(false); break;
+      case TGateEffect::ShowWhen: if (Holds) w->setVisible(true); break;
+      case TGateEffect::None: break;
+    }
+  }
+}
+
+}  // namespace
+
+const std::vector<TGateRow>& FeatureGateTable() {
+  static const std::vector<TGateRow> rows = {
+      // The connected state of the window.
+      {Always(), TGateEffect::None, {}, nullptr,
+       [](TformMain& w, const TPanelIdentity&, bool) { w.SetConnectedState(); }},
+      {fw::kRecordInterval, TGateEffect::Visible,
+       {KOR_CONTROL(formCommon, lbPI), KOR_CONTROL(formCommon, etPI)}},
+      {fw::kRouteSmoothing, TGateEffect::Visible,
+       {KOR_CONTROL(formCommon, lsgl), KOR_CONTROL(formCommon, csgl)}},
+      {fw::kModemPowerSaving, TGateEffect::Visible,
+       {KOR_CONTROL(formCommon, lbmodff), KOR_CONTROL(formCommon, cbmodff), KOR_CONTROL(formCommon, lbSafemodon),
+        KOR_CONTROL(formCommon, meSafemodon)}},
+      {fw::kGlonassModule, TGateEffect::Visible, {KOR_CONTROL(formCommon, RzGroupBox4)}},
+  };
+  return rows;
+}
+
+void ApplyFeatureGateTable(TformMain& Window, const TPanelIdentity& Panel) {
+  for (const TGateRow& row : FeatureGateTable()) {
+    const bool holds = row.when.Holds(Panel);
+    if (row.before) row.before(Window, Panel, holds);
+    Apply(Window, row, holds);
+    if (row.after) row.after(Window, Panel, holds);
+  }
+}

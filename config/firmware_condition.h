@@ -1,0 +1,68 @@
+#pragma once
+// Which panels a field, a command or a control is for.
+//
+// A condition is tested against what the session learnt at identification (the
+// panel identity). Every firmware condition the program knows is named once at
+// the end of this file; the page field tables, the page routines and the
+// feature-gate table all use these names, so that what is read, written and
+// shown for a panel can never disagree.
+#include <cstdint>
+
+// What identification learnt about the connected panel.
+struct TPanelIdentity {
+  uint16_t family = 0;     // protocol family code: 0, 46, 103, 118, 128, 130, 205, 501, 502
+  int major = 0;           // firmware major number (502 for current panels)
+  int minor = 0;           // firmware minor number
+  bool newLine = false;    // a new-line panel (minor 500 or more)
+  int hardwareType = 0;    // 24, 25, 27, 51; 0 unknown
+  int modelIndex = 0;      // 1, 2, 3, 6, 7, 10; 0 unknown
+  int rtvFlag = 0;         // 1: the radio transceiver function is set up
+};
+
+// All the parts that are set must hold. A default condition always holds.
+struct TFirmwareCondition {
+  uint16_t minFamily = 0;       // family code N or more
+  uint16_t belowFamily = 0;     // family code below N (0: no limit)
+  int minVersion = 0;           // firmware 502.N or later: major 502 and minor N or more, or a later major
+  int exactMinor = -1;          // major 502 and minor exactly N
+  int minMinorAnyMajor = 0;     // minor N or more, whatever the major
+  int hardwareType = 0;         // this hardware type
+  int modelIndex = 0;           // this model index
+  bool needsRtv = false;        // the radio transceiver function is set up
+  int8_t newLine = -1;          // 1: new-line panels only, 0: never new-line panels, -1: either
+
+  constexpr bool Holds(const TPanelIdentity& p) const {
+    if (p.family < minFamily) return false;
+    if (belowFamily != 0 && p.family >= belowFamily) return false;
+    if (minVersion != 0 && !(p.major > 502 || (p.major == 502 && p.minor >= minVersion))) return false;
+    if (exactMinor >= 0 && !(p.major == 502 && p.minor == exactMinor)) return false;
+    if (p.minor < minMinorAnyMajor) return false;
+    if (hardwareType != 0 && p.hardwareType != hardwareType) return false;
+    if (modelIndex != 0 && p.modelIndex != modelIndex) return false;
+    if (needsRtv && p.rtvFlag != 1) return false;
+    if (newLine >= 0 && p.newLine != (newLine == 1)) return false;
+    return true;
+  }
+  constexpr bool IsAlways() const {
+    return minFamily == 0 && belowFamily == 0 && minVersion == 0 && exactMinor < 0 &&
+           minMinorAnyMajor == 0 && hardwareType == 0 && modelIndex == 0 && !needsRtv && newLine < 0;
+  }
+  friend constexpr bool operator==(const TFirmwareCondition&, const TFirmwareCondition&) = default;
+};
+
+// Builders for the named conditions.
+constexpr TFirmwareCondition Always() { return {}; }
+constexpr TFirmwareCondition FamilyFrom(uint16_t n) { return {.minFamily = n}; }
+constexpr TFirmwareCondition FamilyBelow(uint16_t n) { return {.belowFamily = n}; }
+constexpr TFirmwareCondition VersionFrom(int n) { return {.minVersion = n}; }
+constexpr TFirmwareCondition ExactVersion(int minor) { return {.exactMinor = minor}; }
+
+// ---- every firmware condition of the program ----
+namespace fw {
+// Common page
+inline constexpr TFirmwareCondition kRecordInterval = FamilyFrom(118);     // points "By time"
+inline constexpr TFirmwareCondition kRouteSmoothing = FamilyFrom(502);
+inline constexpr TFirmwareCondition kModemPowerSaving = VersionFrom(22);   // modem off / on-period
+inline constexpr TFirmwareCondition kGlonassModule = ExactVersion(31);     // external KM-707D module
+inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "doublgps"
+}  // namespace fw
