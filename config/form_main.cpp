@@ -37,6 +37,7 @@
 #include "config/f_param.h"
 #include "config/form_about.h"
 #include "config/form_common.h"
+#include "config/form_events.h"
 #include "config/form_incl.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
@@ -381,6 +382,7 @@ void TformMain::CreatePages() {
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
+    if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
   }
   // Page tree: a node for each page the program has, in the tree's order.
   for (int stateIndex : kTreeOrder)

@@ -35,6 +35,7 @@ class TModemWorker;
 class TOutArray;
 class TdlgConnect;
 class TformCommon;
+class TformEvents;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -100,6 +101,7 @@ class TformMain : public QMainWindow {
 
   // ---- pages ----
   TformCommon* formCommon = nullptr;
+  TformEvents* formEvents = nullptr;
   struct TPage {
     TformIncl* page;
     const TPageInfo* info;

@@ -2,6 +2,7 @@
 
 #include "config/controller.h"
 #include "config/form_common.h"
+#include "config/form_events.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ TformIncl* Create(QWidget* owner) {
 const std::vector<TPageInfo>& PageTable() {
   static const std::vector<TPageInfo> pages = {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
+      {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
   };
   return pages;
 }

@@ -434,7 +434,12 @@ TEST_F(CommonPageTest, WriteAllWritesTheCommonPageAndSaysSo) {
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr43);
   EXPECT_GT(panel_->Writes().size(), writesBefore);
-  EXPECT_EQ(window_->FCurrentPage, Page());
+  // The last page written stays shown.
+  const TformMain::TPage* last = nullptr;
+  for (const TformMain::TPage& p : window_->Pages())
+    if (p.info->writable) last = &p;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(window_->FCurrentPage, last->page);
 }
 
 // ---------------------------------------------------------------- keep-alive
