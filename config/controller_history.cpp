@@ -12,23 +12,17 @@
 #include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
+#include "link/dev_korvant_codec.h"
 #include "link/history_record.h"
 
 namespace {
 
 constexpr int kPageRecords = 32;
 
+// A record index: up to four hex digits.
 bool ParseHexIndex(std::string_view text, int& value) {
-  if (text.empty() || text.size() > 4) return false;
-  int v = 0;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
-    v = v * 16 + d;
-  }
+  int32_t v = 0;
+  if (text.size() > 4 || !korcodec::ParseHex(text, v)) return false;
   value = v;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "link/dev_korvant_codec.h"
 #include "link/helpers.h"
 #include "link/history_record.h"
 #include "link/shared_texts.h"
@@ -29,17 +30,10 @@ QString Decimal(double v) {
   return locale.toString(v, 'g', 15);
 }
 
+// A record line's name: up to four hex digits.
 bool ParseIndex(std::string_view name, uint16_t& index) {
-  if (name.empty() || name.size() > 4) return false;
-  unsigned v = 0;
-  for (char c : name) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
-    v = v * 16 + static_cast<unsigned>(d);
-  }
+  int32_t v = 0;
+  if (name.size() > 4 || !korcodec::ParseHex(name, v)) return false;
   index = static_cast<uint16_t>(v);
   return true;
 }
