@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QColor>
 
@@ -98,6 +99,15 @@ class TController {
   // controls shown or hidden by firmware version.
   void ApplyFeatureGates();
 
+  // ---- History page (command loop) ----
+  void ReadHistoryPage();    // the newest page, or the page before the read-from override
+  void ReadHistoryOlder();   // the page before the one shown
+  void ReadHistoryNewer();   // the page after the one shown, across the ring's end
+  bool ClearHistory();       // "+erase"; the positions start again
+  void SyncReadPoint();      // "+nspoint": written from Edit1 when it holds text, else read into it
+  // Queues one row per record, newest first, and keeps the page's positions.
+  void ShowHistoryRecords(const std::vector<std::string>& list);
+
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
   // for it, serving the loop's synchronised calls. Before the loop has started
@@ -155,6 +165,8 @@ class TController {
   bool Cancelled() const { return FCancel.load(); }
   void PauseMs(int ms);
   void ShowPage(TformIncl* page);  // a pause that a cancel cuts short
+  bool HistoryRingWrapped(bool& ok);
+  void ShowHistoryPageEndingAt(int end);
 
  public:
   // A control of a page, looked up on the window's thread; nullptr when the

@@ -38,6 +38,7 @@
 #include "config/form_about.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_history.h"
 #include "config/form_incl.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
@@ -383,6 +384,7 @@ void TformMain::CreatePages() {
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
+    if (auto* history = dynamic_cast<TformHistory*>(page)) formHistory = history;
   }
   // Page tree: a node for each page the program has, in the tree's order.
   for (int stateIndex : kTreeOrder)
@@ -427,16 +429,16 @@ void TformMain::LoadStartSettings() {
     ApplyNsPoint(ini.ReadString("FormNSPoint", "nspoint", "") == "1");
     try {
       const bool show = ini.ReadString("FormHistory", "showReadPoint", "0") == "1";
-      QWidget* lb = PageControl("formHistory", "lbRPoint");
-      QWidget* et = PageControl("formHistory", "etRPoint");
-      if (lb) lb->setVisible(show);
-      if (et) et->setVisible(show);
-      if (show)
-        if (auto* edit = qobject_cast<QLineEdit*>(et))
-          edit->setText(Q(ini.ReadString("FormHistory", "etRPoint", "12CE")));
+      if (formHistory) {
+        formHistory->lbRPoint->setVisible(show);
+        formHistory->etRPoint->setVisible(show);
+        if (show) formHistory->etRPoint->setText(Q(ini.ReadString("FormHistory", "etRPoint", "12CE")));
+      }
     } catch (...) {
-      if (QWidget* lb = PageControl("formHistory", "lbRPoint")) lb->setVisible(false);
-      if (QWidget* et = PageControl("formHistory", "etRPoint")) et->setVisible(false);
+      if (formHistory) {
+        formHistory->lbRPoint->setVisible(false);
+        formHistory->etRPoint->setVisible(false);
+      }
     }
     const bool updateMenu = ini.ReadString("Update", "UpdatePanelVersion", "") == "wepuno";
     N4->setVisible(updateMenu);
@@ -455,8 +457,7 @@ void TformMain::SaveExitSettings() {
     TIniFile ini = OpenCurrentIni();
     for (const TPage& p : FPages) p.page->SaveSettings(ini);
     ini.WriteInteger("formMain", "Language", FLanguage);
-    QWidget* nsButton = PageControl("formHistory", "Button1");
-    ini.WriteString("FormNSPoint", "nspoint", nsButton && !nsButton->isHidden() ? "1" : "");
+    ini.WriteString("FormNSPoint", "nspoint", NsPointShown() ? "1" : "");
     ini.UpdateFile();
   } catch (const std::exception&) {
     // The program is ending; nothing sensible can be done about it here.
@@ -465,9 +466,12 @@ void TformMain::SaveExitSettings() {
 }
 
 void TformMain::ApplyNsPoint(bool visible) {
-  for (const char* name : {"Button1", "Edit1"})
-    if (QWidget* w = PageControl("formHistory", name)) w->setVisible(visible);
+  if (!formHistory) return;
+  formHistory->Button1->setVisible(visible);
+  formHistory->Edit1->setVisible(visible);
 }
+
+bool TformMain::NsPointShown() const { return formHistory && !formHistory->Button1->isHidden(); }
 
 // Position and size of the window, in "windows.ini" of the current folder.
 void TformMain::LoadWindowState() {
@@ -504,8 +508,7 @@ void TformMain::mnuSaveClick() {
                                        QString(), "ini");
   if (file.isEmpty()) return;
   try {
-    QWidget* nsButton = PageControl("formHistory", "Button1");
-    ::ExportSettings(file.toStdString(), PageList(), nsButton && !nsButton->isHidden());
+    ::ExportSettings(file.toStdString(), PageList(), NsPointShown());
   } catch (const std::exception& e) {
     QMessageBox::critical(this, QString(), QString::fromStdString(e.what()));
   }
@@ -765,7 +768,7 @@ void TformMain::tbtnDisconnectClick() {
   }
   SetIdleState();
   for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
-  if (QWidget* b = PageControl("formHistory", "Button1")) b->setEnabled(false);
+  if (formHistory) formHistory->Button1->setEnabled(false);
   EndSession();
 }
 
@@ -865,7 +868,7 @@ void TformMain::SetConnectedState() {
   mnuConnect->setEnabled(false);
   mnuDisconnect->setEnabled(true);
   for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll}) a->setEnabled(true);
-  if (QWidget* b = PageControl("formHistory", "Button1")) b->setEnabled(true);
+  if (formHistory) formHistory->Button1->setEnabled(true);
 }
 
 void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
@@ -885,6 +888,7 @@ void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
         delete tv1->takeTopLevelItem(i);
       }
   }
+  if (formHistory) formHistory->SetNewLineColumns(newLine);
   N4->setEnabled(n4Enabled);
 }
 

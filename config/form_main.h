@@ -36,6 +36,7 @@ class TOutArray;
 class TdlgConnect;
 class TformCommon;
 class TformEvents;
+class TformHistory;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -102,6 +103,7 @@ class TformMain : public QMainWindow {
   // ---- pages ----
   TformCommon* formCommon = nullptr;
   TformEvents* formEvents = nullptr;
+  TformHistory* formHistory = nullptr;
   struct TPage {
     TformIncl* page;
     const TPageInfo* info;
@@ -197,6 +199,7 @@ class TformMain : public QMainWindow {
   void SetIdleState();
   void SessionFinished(int serial);
   void ApplyNsPoint(bool visible);
+  bool NsPointShown() const;  // the History page's read-point controls are shown
   std::vector<TformIncl*> PageList() const;
   void tv1Change(QTreeWidgetItem* item);
   void Timer1Timer();

@@ -24,6 +24,20 @@ void TMainThread::Start() {
 void TMainThread::Stop() {
   FController->Cancel();
   FTerminated.store(true);
+  Wake();
+}
+
+void TMainThread::SetCommand(uint8_t code) {
+  FCommand.store(code);
+  Wake();
+}
+
+void TMainThread::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(FWakeMutex);
+    ++FCommandsSet;
+  }
+  FWakeup.notify_all();
 }
 
 void TMainThread::WaitFor() {
@@ -33,14 +47,10 @@ void TMainThread::WaitFor() {
 }
 
 void TMainThread::SleepMs(int ms) {
-  // Sleeps in short steps so that a stop does not wait for a whole pause.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!FTerminated.load()) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= end) break;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        end - now, std::chrono::milliseconds(10)));
-  }
+  std::unique_lock<std::mutex> lock(FWakeMutex);
+  const uint64_t seen = FCommandsSet;
+  FWakeup.wait_for(lock, std::chrono::milliseconds(ms),
+                   [&] { return FTerminated.load() || FCommandsSet != seen; });
 }
 
 bool TMainThread::RunCommand(uint8_t code) {
@@ -50,11 +60,15 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdReadAll: FController->ReadAllPages(); return true;
     case kCmdWriteAll: FController->WriteAllPages(); return true;
     case kCmdFirmwareCheck: CheckFirmwareUpdate(); return true;
+    case kCmdClearHistory: FController->ClearHistory(); return true;
+    case kCmdSyncReadPoint: FController->SyncReadPoint(); return true;
+    case kCmdHistoryNewer: FController->ReadHistoryNewer(); return true;
+    case kCmdHistoryOlder: FController->ReadHistoryOlder(); return true;
     // The routines of these codes come with their pages; until then the
     // code is taken and nothing is sent.
-    case kCmdClearHistory: case kCmdSyncReadPoint: case kCmdApplyOutputs:
+    case kCmdApplyOutputs:
     case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
-    case kCmdResetFlags: case kCmdHistoryNewer: case kCmdHistoryOlder:
+    case kCmdResetFlags:
     case kCmdPresentedKey: case kCmdGpsPacket: case kCmdGpsAccess:
       return true;
     default:

@@ -4,7 +4,9 @@
 // sets, sending the idle keep-alive in between, and runs the controller's
 // disconnect when it ends for whatever reason.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <functional>
 #include <thread>
 
@@ -43,7 +45,8 @@ class TMainThread {
   TMainThread& operator=(const TMainThread&) = delete;
 
   void Start();
-  void SetCommand(uint8_t code) { FCommand.store(code); }
+  // Sets the code and wakes the loop, so a command never waits for a pause to end.
+  void SetCommand(uint8_t code);
   uint8_t Command() const { return FCommand.load(); }
   // Cancels the controller (which aborts the modem worker) and asks the loop to end.
   void Stop();
@@ -62,11 +65,16 @@ class TMainThread {
   // Runs a listed command's routine; false for a code that is not listed.
   bool RunCommand(uint8_t code);
   void CheckFirmwareUpdate();
+  // Sleeps, or less when a command is set or the loop is stopped meanwhile.
   void SleepMs(int ms);
+  void Wake();
 
   TController* FController;
   std::atomic<uint8_t> FCommand{0};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
+  std::mutex FWakeMutex;
+  std::condition_variable FWakeup;
+  uint64_t FCommandsSet = 0;  // under FWakeMutex: counts SetCommand calls
   std::thread FThread;
 };

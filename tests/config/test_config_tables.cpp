@@ -5,6 +5,7 @@
 
 #include "config/firmware_condition.h"
 #include "config/form_common.h"
+#include "config/history_rows.h"
 #include "config/panel_identity.h"
 
 TEST(FamilyCode, FollowsTheFirmwareNumbers) {
@@ -126,4 +127,11 @@ TEST(CommonInput, ModemPeriodIsThreeDigitsFrom010To255) {
   EXPECT_EQ(CommonInput::SafemodonChange(" 10"), "010");
   EXPECT_EQ(CommonInput::SafemodonChange(" 42"), "042");
   EXPECT_EQ(CommonInput::SafemodonChange("   "), "010");
+}
+
+TEST(HistoryRows, CoordinatesAsDegreesMinutesSeconds) {
+  EXPECT_EQ(FormatCoordinate(true, 1, 5957.1234), "59°57'07.40\"N");
+  EXPECT_EQ(FormatCoordinate(false, -1, 3000.0), "30°00'00.00\"W");
+  EXPECT_EQ(FormatCoordinate(true, -1, 0.0), "0°00'00.00\"S");
+  EXPECT_EQ(FormatCoordinate(false, 1, 17959.99999), "180°00'00.00\"E");
 }

@@ -1,0 +1,147 @@
+// Browsing a panel's history in Kortuner against the virtual panel at the real
+// line speed: the first page of a wrapped ring, 20 pages back, then the same 20
+// pages forward again (from the record cache).
+//
+//   history_page_ratio_to_line: time from the click to the page's rows on the
+//     screen / the time the page's bytes take on a 19,200 bit/s line (pages
+//     read from the panel)
+//   history_cached_page_ms: a page already in the cache, fetched, formatted and
+//     queued for the window (the command loop's part)
+//   history_cached_page_shown_ms: the same page from the click to its rows on
+//     the screen (adds the loop's pick-up and the window's drain timer)
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "config/controller.h"
+#include "config/dlg_connect.h"
+#include "config/form_history.h"
+#include "config/form_main.h"
+#include "config/main_thread.h"
+#include "config/out_appliers.h"
+#include "config/out_array.h"
+#include "platform/program_folder.h"
+#include "virtual_panel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCharsPerSecond = 1920;  // 19,200 bit/s, 8N1
+constexpr int kPages = 20;
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QTemporaryDir folder;
+  OverrideProgramFolder(folder.path().toStdString());
+  QDir::setCurrent(folder.path());
+  SetOutMessageBox([](const QString&) {});
+
+  VirtualPanel panel;
+  panel.FillHistory(65504 + 3000);  // wrapped
+  panel.Start();
+
+  TformMain window;
+  window.Timer2->stop();
+  window.FControllerTimings.IdentifyPauseMs = 20;
+  window.FControllerTimings.KeepAliveMs = 600000;
+  window.show();
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* dlg = dynamic_cast<TdlgConnect*>(QApplication::activeModalWidget())) {
+      dlg->ComPorts->setEditable(true);
+      dlg->ComPorts->setEditText(QString::fromStdString(panel.DevicePath()));
+      dlg->rb1->setChecked(true);
+      dlg->OKBtn->click();
+    }
+  });
+  driver.start();
+  window.tbtnConnectClick();
+  driver.stop();
+  if (!WaitUntil([&] { return window.FMainThread && window.tbtnRead->isEnabled(); })) {
+    std::fprintf(stderr, "no connection\n");
+    return 1;
+  }
+  VirtualPanel::Pacing pacing;
+  pacing.emulateLine = true;
+  pacing.charsPerSecond = kCharsPerSecond;
+  panel.SetPacing(pacing);
+
+  TformHistory* page = window.formHistory;
+  window.ShowPage(page);
+  const int recordChars = panel.RecordLength();
+  // One page's bytes on the line: "+readFFFFLLLL" with its line end, 32 record
+  // lines with theirs and the closing "OK".
+  const double pageLineMs = (15.0 + 32.0 * (4 + 1 + recordChars + 2) + 4.0) * 1000.0 / kCharsPerSecond;
+
+  auto timePage = [&](const std::function<void()>& click) {
+    const auto start = Clock::now();
+    click();
+    if (!WaitUntil([&] { return page->lv1->topLevelItemCount() == 32; })) return -1.0;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    WaitUntil([&] { return window.FMainThread->Command() == kCmdIdle; });
+    return ms;
+  };
+
+  std::vector<double> ratios;
+  const double first = timePage([&] {
+    page->ClearPage();
+    window.tbtnRead->trigger();
+  });
+  ratios.push_back(first / pageLineMs);
+  for (int i = 0; i < kPages; ++i) ratios.push_back(timePage([&] { page->RzToolButton1Click(); }) / pageLineMs);
+  std::vector<double> cached;
+  for (int i = 0; i < kPages - 1; ++i) cached.push_back(timePage([&] { page->RzToolButton2Click(); }));
+
+  // The loop's own part of a cached page: fetch, format and queue.
+  std::vector<double> format;
+  TController* c = window.FController;
+  for (int i = 0; i < kPages; ++i) {
+    std::vector<double> one(1);
+    c->RunOnLoop([&] {
+      const auto start = Clock::now();
+      c->ReadHistoryOlder();
+      one[0] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    });
+    if (i >= 1) format.push_back(one[0]);  // from the second on, the cache holds them
+    c->RunOnLoop([&] { c->ReadHistoryNewer(); });
+    DrainOutQueue(*window.FOutArray);
+  }
+
+  std::printf("history_page_line_ms: %.1f\n", pageLineMs);
+  std::printf("history_page_ratio_to_line: %.3f\n", Median(ratios));
+  std::printf("history_page_ratio_to_line_max: %.3f\n", *std::max_element(ratios.begin(), ratios.end()));
+  std::printf("history_cached_page_ms: %.2f\n", Median(format));
+  std::printf("history_cached_page_shown_ms: %.1f\n", Median(cached));
+  window.tbtnDisconnectClick();
+  return 0;
+}
