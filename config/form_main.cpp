@@ -38,6 +38,7 @@
 #include "config/form_about.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_gps.h"
 #include "config/form_incl.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
@@ -382,6 +383,7 @@ void TformMain::CreatePages() {
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
+    if (auto* gps = dynamic_cast<TformGPS*>(page)) formGPS = gps;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
   }
   // Page tree: a node for each page the program has, in the tree's order.

@@ -36,6 +36,7 @@ class TOutArray;
 class TdlgConnect;
 class TformCommon;
 class TformEvents;
+class TformGPS;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -101,6 +102,7 @@ class TformMain : public QMainWindow {
 
   // ---- pages ----
   TformCommon* formCommon = nullptr;
+  TformGPS* formGPS = nullptr;
   TformEvents* formEvents = nullptr;
   struct TPage {
     TformIncl* page;

@@ -49,13 +49,15 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdWritePage: FController->WritePage(); return true;
     case kCmdReadAll: FController->ReadAllPages(); return true;
     case kCmdWriteAll: FController->WriteAllPages(); return true;
+    case kCmdGpsPacket: FController->ReadGpsPacket(); return true;
+    case kCmdGpsAccess: FController->ToggleGpsAccess(); return true;
     case kCmdFirmwareCheck: CheckFirmwareUpdate(); return true;
     // The routines of these codes come with their pages; until then the
     // code is taken and nothing is sent.
     case kCmdClearHistory: case kCmdSyncReadPoint: case kCmdApplyOutputs:
     case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
     case kCmdResetFlags: case kCmdHistoryNewer: case kCmdHistoryOlder:
-    case kCmdPresentedKey: case kCmdGpsPacket: case kCmdGpsAccess:
+    case kCmdPresentedKey:
       return true;
     default:
       return false;
