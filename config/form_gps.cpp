@@ -234,15 +234,19 @@ TformGPS::TformGPS(QWidget* owner) : TformIncl("formGPS", owner) {
   Label7 = Bind<QLabel>("Label7");
   SpinEdit1 = Bind<QSpinBox>("SpinEdit1");
 
-  // The check box carries its caption on its left.
+  // The check box carries its caption on its left, which starts where the
+  // other captions start.
   CheckBox1->setLayoutDirection(Qt::RightToLeft);
-  GridOf(RzGroupBox1)->setAlignment(CheckBox1, Qt::AlignLeft);
+  const int checkRow = RowOf(GridOf(RzGroupBox1), CheckBox1);
+  GridOf(RzGroupBox1)->removeWidget(CheckBox1);
+  GridOf(RzGroupBox1)->addWidget(CheckBox1, checkRow, 0, 1, 2, Qt::AlignLeft | Qt::AlignAbsolute);
 
   // Buttons and the progress bar, which no field row describes.
   Button1 = MakeButton(RzGroupBox2, "Button1", "Перезапустить приемник");
   GridOf(RzGroupBox2)->addWidget(Button1, GridOf(RzGroupBox2)->rowCount(), 0, 1, 2, Qt::AlignLeft);
   RzButton1 = MakeButton(RzGroupBox6, "RzButton1", "Настроить приемник");
   RzButton1->setCheckable(true);
+  GridOf(RzGroupBox6)->setAlignment(ComboBox1, Qt::AlignLeft);
   GridOf(RzGroupBox6)->addWidget(RzButton1, RowOf(GridOf(RzGroupBox6), ComboBox1), 1, Qt::AlignLeft);
   RzButton2 = MakeButton(RzGroupBox3, "RzButton2", "&Прочитать");
   RzButton3 = MakeButton(RzGroupBox3, "RzButton3", "&Сохранить");
@@ -339,7 +343,9 @@ void TformGPS::RzButton1Click() {
 }
 
 void TformGPS::RzButton2Click() {
-  if (!formMain || !formMain->FMainThread) return;
+  // A code given while the loop runs another command would be lost, and the
+  // button would stay disabled.
+  if (!formMain || !formMain->FMainThread || formMain->FMainThread->Command() != kCmdIdle) return;
   ProgressBar1->setRange(0, 8);
   ProgressBar1->setValue(0);
   ProgressBar1->setVisible(true);

@@ -234,7 +234,7 @@ TEST_P(GpsPageRead, PanelToControlsToCurrentIniAndBack) {
   EXPECT_EQ(Lines(before), c.lines);
 
   EXPECT_EQ(p->CheckBox1->isChecked(), c.restart);
-  EXPECT_EQ(p->cbTunfix->currentIndex(), c.restart ? 8 : 0);  // "10 мин" whatever the panel holds
+  EXPECT_EQ(p->cbTunfix->currentText(), c.restart ? "10 мин" : "2 мин");  // whatever the panel holds
   EXPECT_EQ(p->lbTunfix->isEnabled(), c.restart);
   EXPECT_EQ(LabelColor(p->lbTunfix), QColor(Qt::blue));
   if (c.lines.size() > 1) {
@@ -251,7 +251,9 @@ TEST_P(GpsPageRead, PanelToControlsToCurrentIniAndBack) {
   p->SaveSettings(ini);
   EXPECT_EQ(ini.ReadBool("formGPS", "CheckBox1", !c.restart), c.restart);
   EXPECT_EQ(ini.ReadInteger("formGPS", "cbTunfix", -1), c.restart ? 8 : 0);
-  if (c.modeButton) EXPECT_TRUE(ini.ReadBool("formGPS", c.modeButton, false));
+  if (c.modeButton) {
+    EXPECT_TRUE(ini.ReadBool("formGPS", c.modeButton, false));
+  }
 
   EXPECT_EQ(WritesOfPage(), c.writes);
   EXPECT_EQ(LabelColor(p->lbTunfix), QColor(Qt::blue));
@@ -749,4 +751,27 @@ TEST_F(GpsPageTest, TheWritePacketGoesToTheReceiver) {
   EXPECT_EQ(s.dynamicFilter, 1u);
   EXPECT_TRUE(Contains(MemoText(), "\nwrite = " + StrToHex(GpsPacket::SettingsWrite(p->ReceiverSettings()))));
   EXPECT_TRUE(Connected());
+}
+
+// The window's write packet waits for the loop's packet exchange: two threads
+// never use the line at once.
+TEST_F(GpsPageTest, TheWritePacketNeverOverlapsAPacketRead) {
+  Window();
+  window_->FControllerTimings.GpsPacketReads = 60;  // a reply of 32 bytes needs 32 of them
+  ConnectPanel();
+  SwitchAccessOn();
+  panel_->AddFault(VirtualPanel::Fault::NoReply("PSGG83", 3));
+  Page()->RzButton2Click();
+  ASSERT_TRUE(WaitUntil([this] { return Requests().size() >= 2; }));
+  Page()->RzButton3Click();  // returns once the read has ended and the packet is out
+  ASSERT_TRUE(WaitUntil([this] { return panel_->ReceiverWrites() == 1; }));
+  const auto got = panel_->Received();
+  size_t lastRequest = 0, write = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i].binary && got[i].text == GpsPacket::SettingsRequest()) lastRequest = i;
+    if (got[i].binary && got[i].text == GpsPacket::SettingsWrite(Page()->ReceiverSettings())) write = i;
+  }
+  EXPECT_EQ(Requests().size(), 4u);  // three without a reply, then the one answered
+  EXPECT_GT(write, lastRequest);
+  EXPECT_EQ(Page()->SpinEdit3->value(), 5);
 }
