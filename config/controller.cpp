@@ -82,12 +82,6 @@ void TController::ShowPage(TformIncl* page) {
   UiSync::Call([this, page] { FWindow->ShowPage(page); });
 }
 
-QWidget* TController::PageControl(const char* pageName, const char* controlName) {
-  QWidget* found = nullptr;
-  UiSync::Call([&] { found = FWindow->PageControl(pageName, controlName); });
-  return found;
-}
-
 void TController::HighlightField(QWidget* label, bool ok) {
   if (label) FOutArray->AddControlColor(label, ok ? QColor(Qt::blue) : QColor(Qt::red));
 }
@@ -276,6 +270,7 @@ void TController::Disconnect() {
   if (FWindow->FUpdateDialogVisible.load()) return;
   try {
     FModem->ResetAbort();
+    EndGpsAccess();  // before the call or the cable session ends
     if (FModemMode) {
       FModem->EscapeToCommand();
       FModem->HangUp();

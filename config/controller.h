@@ -45,6 +45,9 @@ struct TControllerTimings {
   int ReadAllShowMs = 500;       // read all: the page is shown this long before it is read
   int KeepAliveMs = 11000;       // idle keep-alive period
   int RegistrationPollMs = 50;   // pause after a failed "AT+CREG?"
+  int GpsPacketReads = 500;      // receiver reply: single-byte reads of 10 ms at most
+  int GpsRetryPauseMs = 300;     // pause after a receiver reply that did not come or did not check
+  int GpsAccessOffMs = 15000;    // wait for "OK" after "GPSACCESS_OFF"
 };
 
 class TController {
@@ -108,6 +111,12 @@ class TController {
   // Queues one row per record, newest first, and keeps the page's positions.
   void ShowHistoryRecords(const std::vector<std::string>& list);
 
+  // ---- GPS receiver (controller_gps.cpp) ----
+  void ReadGpsPacket();    // command 36: the receiver's parameters
+  void ToggleGpsAccess();  // command 37: the line passed through to the receiver, or back
+  // Window's thread: sends a receiver packet between two loop exchanges.
+  void WriteGpsPacket(const std::string& packet);
+
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
   // for it, serving the loop's synchronised calls. Before the loop has started
@@ -167,13 +176,9 @@ class TController {
   void ShowPage(TformIncl* page);  // a pause that a cancel cuts short
   bool HistoryRingWrapped(bool& ok);
   void ShowHistoryPageEndingAt(int end);
-
- public:
-  // A control of a page, looked up on the window's thread; nullptr when the
-  // page or the control does not exist.
-  QWidget* PageControl(const char* pageName, const char* controlName);
-
- private:
+  bool SwitchGpsAccessOff(int waitMs);
+  void EndGpsAccess();             // leaving the session: access off while the line answers
+  void ShowGpsAccess();
 
   TformMain* FWindow;
   bool FModemMode;

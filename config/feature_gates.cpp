@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "config/form_common.h"
+#include "config/form_gps.h"
 #include "config/form_main.h"
 #include "config/page_controls.h"
 
@@ -41,6 +42,16 @@ const std::vector<TGateRow>& FeatureGateTable() {
        {KOR_CONTROL(formCommon, lbmodff), KOR_CONTROL(formCommon, cbmodff), KOR_CONTROL(formCommon, lbSafemodon),
         KOR_CONTROL(formCommon, meSafemodon)}},
       {fw::kGlonassModule, TGateEffect::Visible, {KOR_CONTROL(formCommon, RzGroupBox4)}},
+      // The time-source box: as the setting SourceTimeVisible says, hidden for older panels.
+      {fw::kTimeSource, TGateEffect::None, {KOR_CONTROL(formGPS, lbTsource), KOR_CONTROL(formGPS, cbTsource)},
+       nullptr,
+       [](TformMain& w, const TPanelIdentity&, bool holds) {
+         if (w.formGPS) w.formGPS->ShowTimeSource(holds && w.formGPS->FSourceTimeVisible);
+       }},
+      {fw::kTimeSourceShown, TGateEffect::ShowWhen,
+       {KOR_CONTROL(formGPS, lbTsource), KOR_CONTROL(formGPS, cbTsource)}},
+      {fw::kReceiverMode, TGateEffect::HideWhenNot, {KOR_CONTROL(formGPS, RzGroupBox5)}},
+      {fw::kGlonassReceiver, TGateEffect::HideWhenNot, {KOR_CONTROL(formGPS, RzGroupBox6)}},
   };
   return rows;
 }

@@ -64,5 +64,11 @@ inline constexpr TFirmwareCondition kRecordInterval = FamilyFrom(118);     // po
 inline constexpr TFirmwareCondition kRouteSmoothing = FamilyFrom(502);
 inline constexpr TFirmwareCondition kModemPowerSaving = VersionFrom(22);   // modem off / on-period
 inline constexpr TFirmwareCondition kGlonassModule = ExactVersion(31);     // external KM-707D module
-inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "doublgps"
+inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "doublgps"; GPS page's module group
+// GPS page
+inline constexpr TFirmwareCondition kTimeSource = VersionFrom(100);        // "tsource", shown as SourceTimeVisible says
+// The time-source box shown whatever the setting: no new-line flag, minor 146 or more of any major.
+inline constexpr TFirmwareCondition kTimeSourceShown = {.minMinorAnyMajor = 146, .newLine = 0};
+// GLONASS models: the receiver group and the second "gltune" line.
+inline constexpr TFirmwareCondition kGlonassReceiver = {.minVersion = 122, .hardwareType = 51};
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "config/controller.h"
+#include "config/form_gps.h"
 #include "config/form_main.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
@@ -72,15 +73,16 @@ QString SafemodonRule(const QString& text) {
   return CommonInput::SafemodonChange(t.rightJustified(3, ' '));
 }
 
-// The receiver mode is shown on the GPS page; this page maps it its own way.
+// The receiver mode is shown on the GPS page; this page maps it its own way
+// (0x00 "Авто", 0x55 "GPS приемник").
 bool ReadReceiverMode(TFieldContext& ctx) {
   TController& c = ctx.controller;
+  TformGPS* gps = formMain ? formMain->formGPS : nullptr;
   const int32_t mode = c.Device()->ReadDoubleGps();
-  if (mode == -1) return true;
-  for (const char* label : {"Label2", "Label3", "Label4"}) c.HighlightField(c.PageControl("formGPS", label), true);
-  const char* button = mode == 0x00 ? "g13" : mode == 0x55 ? "g12" : mode == 0xFF ? "g11" : nullptr;
-  if (button)
-    if (QWidget* b = c.PageControl("formGPS", button)) c.FOutArray->AddControlBool(b, true);
+  if (mode == -1 || !gps) return true;
+  for (QLabel* label : {gps->Label2, gps->Label3, gps->Label4}) c.HighlightField(label, true);
+  QRadioButton* button = mode == 0x00 ? gps->g13 : mode == 0x55 ? gps->g12 : mode == 0xFF ? gps->g11 : nullptr;
+  if (button) c.FOutArray->AddControlBool(button, true);
   return true;
 }
 

@@ -38,6 +38,7 @@
 #include "config/form_about.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_gps.h"
 #include "config/form_history.h"
 #include "config/form_incl.h"
 #include "config/log_memo_writer.h"
@@ -383,6 +384,7 @@ void TformMain::CreatePages() {
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
+    if (auto* gps = dynamic_cast<TformGPS*>(page)) formGPS = gps;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
     if (auto* history = dynamic_cast<TformHistory*>(page)) formHistory = history;
   }

@@ -36,6 +36,7 @@ class TOutArray;
 class TdlgConnect;
 class TformCommon;
 class TformEvents;
+class TformGPS;
 class TformHistory;
 class TformIncl;
 class TIniFile;
@@ -102,6 +103,7 @@ class TformMain : public QMainWindow {
 
   // ---- pages ----
   TformCommon* formCommon = nullptr;
+  TformGPS* formGPS = nullptr;
   TformEvents* formEvents = nullptr;
   TformHistory* formHistory = nullptr;
   struct TPage {

@@ -59,6 +59,8 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdWritePage: FController->WritePage(); return true;
     case kCmdReadAll: FController->ReadAllPages(); return true;
     case kCmdWriteAll: FController->WriteAllPages(); return true;
+    case kCmdGpsPacket: FController->ReadGpsPacket(); return true;
+    case kCmdGpsAccess: FController->ToggleGpsAccess(); return true;
     case kCmdFirmwareCheck: CheckFirmwareUpdate(); return true;
     case kCmdClearHistory: FController->ClearHistory(); return true;
     case kCmdSyncReadPoint: FController->SyncReadPoint(); return true;
@@ -69,7 +71,7 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdApplyOutputs:
     case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
     case kCmdResetFlags:
-    case kCmdPresentedKey: case kCmdGpsPacket: case kCmdGpsAccess:
+    case kCmdPresentedKey:
       return true;
     default:
       return false;

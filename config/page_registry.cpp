@@ -3,6 +3,7 @@
 #include "config/controller.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_gps.h"
 #include "config/form_history.h"
 
 namespace {
@@ -17,6 +18,7 @@ TformIncl* Create(QWidget* owner) {
 const std::vector<TPageInfo>& PageTable() {
   static const std::vector<TPageInfo> pages = {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
+      {"formGPS", 7, &TSharedTexts::strz3, &Create<TformGPS>, true, true, false},
       {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
       {"formHistory", 4, &TSharedTexts::strz6, &Create<TformHistory>, true, false, false},
   };

@@ -120,8 +120,10 @@ bool TComPortWorker::WaitPacket(std::vector<uint8_t>& data, uint8_t id, int size
   return false;
 }
 
-void TComPortWorker::WriteString(const std::string& s) {
-  for (char c : Utf8ToCp1251(s)) {
+void TComPortWorker::WriteString(const std::string& s) { WriteBytes(Utf8ToCp1251(s)); }
+
+void TComPortWorker::WriteBytes(const std::string& bytes) {
+  for (char c : bytes) {
     FComm->SendByte(static_cast<uint8_t>(c));  // a byte that cannot go out in 10 ms is skipped
     std::this_thread::yield();
   }

@@ -49,6 +49,9 @@ class TComPortWorker {
   // Writes s as it stands (no line end added), one byte at a time; a byte
   // that cannot go out within 10 ms is skipped.
   void WriteString(const std::string& s);
+  // Writes the bytes as they stand, without the text conversion (binary
+  // receiver packets), one at a time like WriteString.
+  void WriteBytes(const std::string& bytes);
   void Log(const std::string& s);
   // Raise or drop RTS; a failure is logged ("Error SetRTS"/"Error ClrRTS") and
   // otherwise ignored (a pseudo-terminal has no RTS line).

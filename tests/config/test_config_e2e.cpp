@@ -417,7 +417,11 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
-  EXPECT_EQ(CountLines("+object", before), 1);  // the Common page is read last
+  // The pages are read from the last to the first: the GPS page before the Common page.
+  const std::vector<std::string> lines = Lines(before);
+  const auto common = std::find(lines.begin(), lines.end(), "+object");
+  EXPECT_NE(common, lines.end());
+  EXPECT_LT(std::find(lines.begin(), lines.end(), "+tunfix"), common);
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(Page()->isEnabled());

@@ -1,0 +1,130 @@
+// TController: the GPS receiver module behind the panel. GPS access switches
+// the panel into passing the line through to the receiver; while it is on the
+// keep-alive pauses, and the receiver's parameters travel as binary packets.
+// Every exchange here runs on the command loop (the window's packet write is
+// handed to it), so two threads never use the line at once.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "config/controller.h"
+#include "config/form_gps.h"
+#include "config/form_main.h"
+#include "config/gps_packets.h"
+#include "config/out_array.h"
+#include "config/ui_sync.h"
+#include "link/dev_korvant.h"
+#include "link/helpers.h"
+#include "link/modem_worker.h"
+
+namespace {
+
+constexpr int kPacketTries = 8;
+const char* const kAccessOn = "GPSACCESS_ON\r";    // the worker adds CR LF
+const char* const kAccessOff = "GPSACCESS_OFF\r";  // written as it stands
+
+}  // namespace
+
+void TController::ReadGpsPacket() {
+  TformGPS* page = FWindow->formGPS;
+  if (!page) return;
+  TComPortWorker* port = FModem->FPort;
+  const std::string request = GpsPacket::SettingsRequest();
+  FOutArray->AddMemo(FWindow->Memo1, QString::fromStdString("write = " + StrToHex(request)), true, false);
+  port->WriteBytes(request);
+
+  std::vector<uint8_t> reply;
+  GpsPacket::TReceiverSettings settings;
+  bool valid = false;
+  for (int attempt = 0; attempt < kPacketTries && !valid && !Cancelled(); ++attempt) {
+    FOutArray->AddControlInt(page->ProgressBar1, attempt);
+    valid = port->WaitPacket(reply, GpsPacket::kSettingsReplyId, GpsPacket::kSettingsReplySize,
+                             FTimings.GpsPacketReads) &&
+            GpsPacket::DecodeSettingsReply(reply, settings);
+    if (!valid) {
+      port->WriteBytes(request);
+      Memo("повтор чтения пакета 0x83 ");
+      PauseMs(FTimings.GpsRetryPauseMs);
+    }
+  }
+  UiSync::Call([page] {
+    page->RzButton2->setEnabled(true);
+    page->ProgressBar1->setVisible(false);
+  });
+
+  const std::initializer_list<QWidget*> labels = {page->Label6, page->Label7, page->Label8};
+  if (!valid) {
+    // Nothing of a reply that did not check reaches the page.
+    Memo("ошибка чтения пакета 0x83 ");
+    for (QWidget* label : labels) HighlightField(label, false);
+    return;
+  }
+  Memo("res = " + StrToHex(BytesToString(reply)));
+  FOutArray->AddControlText(page->SpinEdit3, QString::number(settings.gdopMask));
+  FOutArray->AddControlText(page->SpinEdit1, QString::number(settings.elevationMask));
+  FOutArray->AddControlText(page->SpinEdit2, QString::number(settings.extrapolationTime));
+  FOutArray->AddControlBool(page->CheckBox4, settings.extrapolationOn);
+  FOutArray->AddControlBool(page->CheckBox3, settings.dynamicFilter);
+  for (QWidget* label : labels) HighlightField(label, true);
+}
+
+void TController::ToggleGpsAccess() {
+  TformGPS* page = FWindow->formGPS;
+  if (!page) return;
+  if (!page->GpsAccessOn.load()) {
+    std::string reply;
+    const bool ok = FModem->SendAndWait(kAccessOn, reply, "OK", 3, FDevice->Timeouts().SettingMs, true);
+    if (!ok || reply.find("NOK") != std::string::npos) return;  // access stays off, the page unchanged
+    FGpsAccess.store(true);
+    page->GpsAccessOn.store(true);
+  } else {
+    // Also the first switch of a session after an earlier one left access on.
+    DisableUI();
+    try {
+      SwitchGpsAccessOff(FTimings.GpsAccessOffMs);
+    } catch (...) {
+      EnableUI();
+      throw;
+    }
+    EnableUI();
+  }
+  ShowGpsAccess();
+}
+
+bool TController::SwitchGpsAccessOff(int waitMs) {
+  FModem->FPort->WriteString(kAccessOff);
+  std::string reply;
+  if (!FModem->WaitReply(reply, waitMs, "OK")) return false;
+  FGpsAccess.store(false);
+  if (TformGPS* page = FWindow->formGPS) page->GpsAccessOn.store(false);
+  return true;
+}
+
+void TController::EndGpsAccess() {
+  if (!FGpsAccess.load()) return;
+  try {
+    // A line that still answers does so within a panel word's time; a dead
+    // one must not hold up the end of the session (or of the program).
+    SwitchGpsAccessOff(FDevice->Timeouts().SettingMs);
+  } catch (...) {
+    // The line is gone.
+  }
+  // Without the switch-off access stays on, and the next session's first
+  // switch turns it off.
+  ShowGpsAccess();
+}
+
+void TController::ShowGpsAccess() {
+  TformGPS* page = FWindow->formGPS;
+  if (!page) return;
+  const bool on = page->GpsAccessOn.load();
+  UiSync::Call([page, on] { page->ShowGpsAccess(on); });
+}
+
+void TController::WriteGpsPacket(const std::string& packet) {
+  RunOnLoop([this, &packet] { FModem->FPort->WriteBytes(packet); });
+}
