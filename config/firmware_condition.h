@@ -65,4 +65,9 @@ inline constexpr TFirmwareCondition kRouteSmoothing = FamilyFrom(502);
 inline constexpr TFirmwareCondition kModemPowerSaving = VersionFrom(22);   // modem off / on-period
 inline constexpr TFirmwareCondition kGlonassModule = ExactVersion(31);     // external KM-707D module
 inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "doublgps"
+// Keys page
+inline constexpr TFirmwareCondition kTouchMemoryKeys = FamilyFrom(103);    // the page itself
+// The panel keeps "idtm" (a presented key written into the history): minor
+// 146 or more, whatever the major.
+inline constexpr TFirmwareCondition kKeyHistoryWord = {.minMinorAnyMajor = 146};
 }  // namespace fw

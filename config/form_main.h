@@ -36,6 +36,8 @@ class TOutArray;
 class TdlgConnect;
 class TformCommon;
 class TformEvents;
+class TformFlags;
+class TformKeys;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -102,6 +104,8 @@ class TformMain : public QMainWindow {
   // ---- pages ----
   TformCommon* formCommon = nullptr;
   TformEvents* formEvents = nullptr;
+  TformFlags* formFlags = nullptr;
+  TformKeys* formKeys = nullptr;
   struct TPage {
     TformIncl* page;
     const TPageInfo* info;

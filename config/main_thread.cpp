@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "config/controller.h"
+#include "config/form_flags.h"
+#include "config/form_keys.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -50,12 +52,14 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdReadAll: FController->ReadAllPages(); return true;
     case kCmdWriteAll: FController->WriteAllPages(); return true;
     case kCmdFirmwareCheck: CheckFirmwareUpdate(); return true;
+    case kCmdResetFlags: ResetFlags(*FController); return true;
+    case kCmdPresentedKey: ReadPresentedKey(*FController); return true;
     // The routines of these codes come with their pages; until then the
     // code is taken and nothing is sent.
     case kCmdClearHistory: case kCmdSyncReadPoint: case kCmdApplyOutputs:
     case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
-    case kCmdResetFlags: case kCmdHistoryNewer: case kCmdHistoryOlder:
-    case kCmdPresentedKey: case kCmdGpsPacket: case kCmdGpsAccess:
+    case kCmdHistoryNewer: case kCmdHistoryOlder:
+    case kCmdGpsPacket: case kCmdGpsAccess:
       return true;
     default:
       return false;

@@ -3,6 +3,8 @@
 #include "config/controller.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_flags.h"
+#include "config/form_keys.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ const std::vector<TPageInfo>& PageTable() {
   static const std::vector<TPageInfo> pages = {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
       {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
+      {"formFlags", 3, &TSharedTexts::strz5, &Create<TformFlags>, true, false, false},
+      {"formKeys", 6, &TSharedTexts::strz8, &Create<TformKeys>, true, true, true, fw::kTouchMemoryKeys},
   };
   return pages;
 }

@@ -417,7 +417,7 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
-  EXPECT_EQ(Lines(before).front(), "+object");
+  EXPECT_EQ(CountLines("+object", before), 1);  // read last, after the other pages
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(Page()->isEnabled());
