@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "config/controller.h"
@@ -79,13 +80,31 @@ bool ReadKeys(TFieldContext& ctx) {
   return true;
 }
 
-// Every slot is written: the list's codes, then empty slots. Results are not shown.
+// A key code is sixteen hexadecimal digits.
+bool IsKeyCode(const QString& Code) {
+  if (Code.size() != TformDKeys::kKeyLength) return false;
+  return std::all_of(Code.begin(), Code.end(), [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); });
+}
+
+// Every slot is written: the list's codes, then empty slots. Results are not
+// shown. A code that is no key code (a settings file may bring one) is not
+// sent: that slot fails alone with a memo line, the other slots go on.
 bool WriteKeys(TFieldContext& ctx) {
   QStringList codes;
-  UiSync::Call([&] { codes = KeysPage(ctx).KeyCodes(); });
+  QString column;
+  UiSync::Call([&] {
+    codes = KeysPage(ctx).KeyCodes();
+    column = KeysPage(ctx).lv1->headerItem()->text(1);
+  });
   TDevKorvant& device = *ctx.controller.Device();
-  for (int i = 0; i < TformKeys::kSlots; ++i)
-    device.WriteKeySafe(i < codes.size() ? codes[i].toStdString() : std::string(TformKeys::kEmptySlot), i);
+  for (int i = 0; i < TformKeys::kSlots; ++i) {
+    const QString code = i < codes.size() ? codes[i] : QString(TformKeys::kEmptySlot);
+    if (!IsKeyCode(code)) {
+      ctx.controller.FieldNotWritten(column + " №" + QString::number(i + 1), "\"" + code.toStdString() + "\"");
+      continue;
+    }
+    device.WriteKeySafe(code.toStdString(), i);
+  }
   return true;
 }
 

@@ -21,19 +21,8 @@ class FlagsPageTest : public KortunerTest {
     TLangDispatcher::Instance().SetActiveLanguage(1);
     KortunerTest::TearDown();
   }
-  void ConnectPanel(const char* version = "REV 07.502.146") {
-    panel_->SetVersion(version);
-    if (!window_) CreateWindow();
-    Connect();
-    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
-    Pump(100);
-    window_->ShowPage(Page());
-  }
+  void ConnectPanel(const char* version = "REV 07.502.146") { ConnectShowing(&TformMain::formFlags, version); }
   TformFlags* Page() { return window_->formFlags; }
-  void Run(QAction* action) {
-    action->trigger();
-    ASSERT_TRUE(WaitIdleLoop());
-  }
   // The circles that are lit, by name.
   std::vector<std::string> Lit() {
     std::vector<std::string> lit;
@@ -72,7 +61,7 @@ TEST_P(FlagWords, EachSetFlagLightsItsCircle) {
   ConnectPanel();
   LightAll();  // the read clears the page first
   const size_t before = LineCount();
-  Run(window_->tbtnRead);
+  RunCommand(window_->tbtnRead);
   EXPECT_EQ(Lines(before), std::vector<std::string>{"+MFLAG"});
   EXPECT_EQ(Lit(), GetParam().lit);
   EXPECT_EQ(LabelColor(Page()->lbbtnRST), DefaultText());
@@ -96,7 +85,7 @@ TEST_F(FlagsPageTest, AFailedReadLeavesTheCirclesWhiteAndSaysNothing) {
     panel_->SetValue("MFLAG", "FFFF");
     panel_->AddFault(fault);
     LightAll();
-    Run(window_->tbtnRead);
+    RunCommand(window_->tbtnRead);
     EXPECT_EQ(Lit(), std::vector<std::string>{});
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(LabelColor(Page()->lbbtnRST), DefaultText());
@@ -110,7 +99,7 @@ TEST_F(FlagsPageTest, TheResetWhitensTheCirclesOnlyWhenThePanelTookIt) {
   panel_->SetValue("MFLAG", "0003");
   settingMs_ = 150;
   ConnectPanel();
-  Run(window_->tbtnRead);
+  RunCommand(window_->tbtnRead);
   ASSERT_EQ(Lit(), (std::vector<std::string>{"shs1", "shv1"}));
 
   panel_->AddFault(VirtualPanel::Fault::NoReply("+mflag", 3));
@@ -214,12 +203,12 @@ TEST_F(FlagsPageTest, TheHeadersFollowTheLanguage) {
 TEST_F(FlagsPageTest, ThePageIsNeverWrittenNorSaved) {
   panel_->SetValue("MFLAG", "0001");
   ConnectPanel();
-  Run(window_->tbtnRead);
+  RunCommand(window_->tbtnRead);
   size_t before = LineCount();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   EXPECT_EQ(LineCount(), before);
   before = LineCount();
-  Run(window_->tbtnWriteAll);
+  RunCommand(window_->tbtnWriteAll);
   EXPECT_EQ(CountLines("+MFLAG", before) + CountLines("+mflag", before), 0);
   window_.reset();
   TIniFile ini((folder_.path() + "/current.ini").toStdString());

@@ -61,25 +61,13 @@ void Type(QLineEdit* edit, const QString& text) {
 
 class KeysPageTest : public KortunerTest {
  protected:
-  void ConnectPanel(const char* version = "REV 07.502.146") {
-    panel_->SetVersion(version);
-    if (!window_) CreateWindow();
-    Connect();
-    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
-    Pump(100);
-    window_->ShowPage(Page());
-  }
+  void ConnectPanel(const char* version = "REV 07.502.146") { ConnectShowing(&TformMain::formKeys, version); }
   TformKeys* Page() { return window_->formKeys; }
   QString IniPath() const { return folder_.path() + "/current.ini"; }
   void WriteIni(const std::string& text) {
     QFile f(IniPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.data(), static_cast<qint64>(text.size()));
-  }
-  // Runs a toolbar command and waits until the loop is idle and its results shown.
-  void Run(QAction* action) {
-    action->trigger();
-    ASSERT_TRUE(WaitIdleLoop());
   }
   std::vector<std::string> WritesFrom(size_t from) const {
     const auto all = panel_->Writes();
@@ -123,7 +111,7 @@ TEST_P(KeysRoundTrip, ValuesGoFromThePanelThroughTheSettingsFileBack) {
   SetSlots(c.codes);
   ConnectPanel(c.version);
   const size_t before = LineCount();
-  Run(window_->tbtnRead);
+  RunCommand(window_->tbtnRead);
   EXPECT_EQ(Lines(before), (std::vector<std::string>{"+touchon", "+idtm", "+keyread0", "+keyread1", "+keyread2",
                                                      "+keyread3", "+keyread4"}));
   std::vector<std::string> rows;
@@ -154,7 +142,7 @@ TEST_P(KeysRoundTrip, ValuesGoFromThePanelThroughTheSettingsFileBack) {
   EXPECT_EQ(Page()->SaveKeyInHistCB->isChecked(), c.history);
   ConnectPanel(c.version);
   const size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   EXPECT_EQ(WritesFrom(writesBefore), c.writes);
   EXPECT_EQ(LabelColor(Page()->lbcb), QColor(Qt::blue));
   EXPECT_FALSE(Page()->Updating());
@@ -194,7 +182,7 @@ TEST_F(KeysPageTest, AHiddenHistoryBoxSendsTheWordByTheMinorNumberAlone) {
   });
   ASSERT_TRUE(Page()->SaveKeyInHistCB->isHidden());
   size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   auto writes = WritesFrom(writesBefore);
   EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& w) { return w.rfind("idtm", 0) == 0; }),
             0);
@@ -205,7 +193,7 @@ TEST_F(KeysPageTest, AHiddenHistoryBoxSendsTheWordByTheMinorNumberAlone) {
     c->FVersionMinor = 500;
   });
   writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   writes = WritesFrom(writesBefore);
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes[1], "idtmFF");
@@ -222,7 +210,7 @@ TEST_F(KeysPageTest, AFailedKeyReadStopsTheKeysWithItsMessage) {
   panel_->AddFault(VirtualPanel::Fault::NoReply("+keyread2", 3));
   Page()->cb->setChecked(true);
   const size_t before = LineCount();
-  Run(window_->tbtnRead);
+  RunCommand(window_->tbtnRead);
   const auto lines = Lines(before);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "+keyread3"), 0);  // no key after the failed one
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:0123456789ABCDEF", "2:1111222233334444"}));
@@ -242,7 +230,7 @@ TEST_F(KeysPageTest, TwoKeysAreWrittenWithThreeEmptySlotsAndARefusedSwitchIsRed)
   ConnectPanel();
   panel_->AddFault(VirtualPanel::Fault::NoReply("+touchon", 3));
   const size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   EXPECT_EQ(WritesFrom(writesBefore),
             (std::vector<std::string>{"idtmFF", "keysafe00123456789ABCDEF", "keysafe1FEDCBA9876543210",
                                       "keysafe2" + kF16, "keysafe3" + kF16, "keysafe4" + kF16}));
@@ -252,7 +240,7 @@ TEST_F(KeysPageTest, TwoKeysAreWrittenWithThreeEmptySlotsAndARefusedSwitchIsRed)
 
 // A settings file is outside input: more rows than the panel's five slots
 // load as five, and a write sends five slots, never more.
-TEST_F(KeysPageTest, ASettingsFileWithSevenKeysLoadsFive) {
+TEST_F(KeysPageTest, KeysFromASettingsFileAreOutsideInput) {
   std::string ini = "[Keys]\r\nKeysN=7\r\n";
   for (int i = 1; i <= 7; ++i) ini += "KeyN" + std::to_string(i) + "=" + std::string(16, char('0' + i)) + "\r\n";
   WriteIni(ini);
@@ -261,13 +249,32 @@ TEST_F(KeysPageTest, ASettingsFileWithSevenKeysLoadsFive) {
   EXPECT_EQ(Rows().back(), "5:5555555555555555");
   ConnectPanel();
   const size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnWrite);
   const auto writes = WritesFrom(writesBefore);
   std::vector<std::string> found;
   for (const std::string& w : writes)
     if (w.rfind("keysafe", 0) == 0) found.push_back(w);
   ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found.back(), "keysafe45555555555555555");
+  // A code that is no key code is not sent: its slot fails alone.
+  TIniFile other((folder_.path() + "/bad.ini").toStdString());
+  other.WriteInteger("Keys", "KeysN", 3);
+  other.WriteString("Keys", "KeyN1", "12345");
+  other.WriteString("Keys", "KeyN2", "0123456789ABCDEG");
+  other.WriteString("Keys", "KeyN3", "0123456789abcdef");
+  Page()->LoadSettings(other);
+  const size_t badBefore = panel_->Writes().size();
+  RunCommand(window_->tbtnWrite);
+  found.clear();
+  for (const std::string& w : WritesFrom(badBefore))
+    if (w.rfind("keysafe", 0) == 0) found.push_back(w);
+  EXPECT_EQ(found, (std::vector<std::string>{"keysafe20123456789abcdef", "keysafe3" + kF16, "keysafe4" + kF16}));
+  ASSERT_TRUE(WaitUntil([this] { return MemoText().find("0123456789ABCDEG") != std::string::npos; }));
+  EXPECT_NE(MemoText().find("Поле \"Touch Memory №1\" не записано: недопустимое значение \"12345\""),
+            std::string::npos);
+  EXPECT_EQ(LabelColor(Page()->lbcb), QColor(Qt::blue));
+  EXPECT_TRUE(Connected());
+
   // A count that is no number, or below zero, loads none.
   for (const char* count : {"x", "-3"}) {
     TIniFile file((folder_.path() + "/other.ini").toStdString());
@@ -312,6 +319,7 @@ TEST_F(KeysPageTest, TheKeyDialogRefusesACodeOfOtherThanSixteenDigits) {
         phase = 1;
       } else if (phase == 1) {  // still open
         d.etKey->setText("0123456789ABCDEF0");  // set by the program: not cut, not taken
+        EXPECT_EQ(d.etKey->text().size(), 17);
         d.OKBtn->click();
         phase = 2;
       } else if (phase == 2) {
@@ -563,8 +571,8 @@ TEST_F(KeysPageTest, OlderPanelsHaveNoKeysPage) {
   EXPECT_TRUE(Page()->isVisible());
   const size_t before = LineCount();
   const size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnRead);
-  Run(window_->tbtnWrite);
+  RunCommand(window_->tbtnRead);
+  RunCommand(window_->tbtnWrite);
   EXPECT_EQ(Lines(before), std::vector<std::string>{});
   EXPECT_EQ(panel_->Writes().size(), writesBefore);
   Disconnect();
@@ -591,16 +599,16 @@ TEST_F(KeysPageTest, OlderPanelsHaveNoKeysPage) {
 TEST_F(KeysPageTest, ReadAllAndWriteAllTakeTheKeysExceptOnNewLinePanels) {
   ConnectPanel();
   size_t before = LineCount();
-  Run(window_->tbtnReadAll);
+  RunCommand(window_->tbtnReadAll);
   EXPECT_EQ(Lines(before).front(), "+touchon");
   Disconnect();
 
   ConnectPanel("REV 07.502.500");
   before = LineCount();
-  Run(window_->tbtnReadAll);
+  RunCommand(window_->tbtnReadAll);
   EXPECT_EQ(CountLines("+touchon", before), 0);
   const size_t writesBefore = panel_->Writes().size();
-  Run(window_->tbtnWriteAll);
+  RunCommand(window_->tbtnWriteAll);
   for (const std::string& w : WritesFrom(writesBefore)) EXPECT_NE(w.rfind("keysafe", 0), 0u) << w;
   EXPECT_EQ(window_->FCurrentPage, Page());  // shown last, not written
 }
