@@ -529,8 +529,9 @@ TEST_F(KeysPageTest, InModes2And3TheSwitchDecidesInput5sFlagBoxes) {
   CreateWindow();
   TformEvents* events = window_->formEvents;
   TformKeys* keys = Page();
-  QCheckBox* fs5 = events->cbFS[4];
-  QCheckBox* fv5 = events->cbFV[4];
+  auto* fs5 = events->findChild<QCheckBox*>("cbFS5");
+  auto* fv5 = events->findChild<QCheckBox*>("cbFV5");
+  ASSERT_TRUE(fs5 && fv5);
   events->RadioButton2->setChecked(true);
   keys->cb->setChecked(true);
   EXPECT_TRUE(fs5->isEnabled() && fv5->isEnabled());
