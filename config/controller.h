@@ -92,8 +92,10 @@ class TController {
   void HighlightField(const TFieldBinding& field, bool ok);
   // Queues a value for the field's control(s).
   void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
-  // The memo line of a field whose value could not be sent.
+  // The memo line of a field whose value could not be sent (named by its
+  // label, or by `title` for a value that has no label of its own).
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
+  void FieldNotWritten(const QString& title, const std::string& why);
   // What identification learnt; read by the loop and, while the loop waits,
   // by the window's thread.
   TPanelIdentity Identity() const;

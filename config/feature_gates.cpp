@@ -8,6 +8,7 @@
 
 #include "config/form_common.h"
 #include "config/form_gps.h"
+#include "config/form_keys.h"
 #include "config/form_main.h"
 #include "config/page_controls.h"
 
@@ -34,6 +35,16 @@ const std::vector<TGateRow>& FeatureGateTable() {
       // The connected state of the window.
       {Always(), TGateEffect::None, {}, nullptr,
        [](TformMain& w, const TPanelIdentity&, bool) { w.SetConnectedState(); }},
+      // The Touch Memory keys page is for family 103 on. Pages off the screen
+      // are hidden anyway, so the page only leaves the screen when it is shown
+      // for an older panel (the first page takes its place); its tree node
+      // still shows it.
+      {fw::kTouchMemoryKeys, TGateEffect::None, {[](TformMain& w) -> QWidget* { return w.formKeys; }}, nullptr,
+       [](TformMain& w, const TPanelIdentity&, bool holds) {
+         if (holds || !w.formKeys || w.formKeys->isHidden()) return;
+         w.formKeys->hide();
+         w.ShowPage(w.FirstPage());
+       }},
       {fw::kRecordInterval, TGateEffect::Visible,
        {KOR_CONTROL(formCommon, lbPI), KOR_CONTROL(formCommon, etPI)}},
       {fw::kRouteSmoothing, TGateEffect::Visible,

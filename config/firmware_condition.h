@@ -71,4 +71,9 @@ inline constexpr TFirmwareCondition kTimeSource = VersionFrom(100);        // "t
 inline constexpr TFirmwareCondition kTimeSourceShown = {.minMinorAnyMajor = 146, .newLine = 0};
 // GLONASS models: the receiver group and the second "gltune" line.
 inline constexpr TFirmwareCondition kGlonassReceiver = {.minVersion = 122, .hardwareType = 51};
+// Keys page
+inline constexpr TFirmwareCondition kTouchMemoryKeys = FamilyFrom(103);    // the page itself
+// The panel keeps "idtm" (a presented key written into the history): minor
+// 146 or more, whatever the major.
+inline constexpr TFirmwareCondition kKeyHistoryWord = {.minMinorAnyMajor = 146};
 }  // namespace fw

@@ -370,6 +370,9 @@ class TKeyFilter : public QObject {
     const QString text = key_event->text();
     if (text.isEmpty()) return false;  // keys that type nothing
     QChar key = text.at(0);
+    // Editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, ...) carry a control
+    // character: they type nothing and stay the edit's.
+    if (key.unicode() < 0x20 && key.unicode() != 8) return false;
     FFilter(Watched, key);
     return key.unicode() == 0;  // swallowed
   }

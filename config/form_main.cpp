@@ -40,7 +40,9 @@
 #include "config/form_events.h"
 #include "config/form_gps.h"
 #include "config/form_history.h"
+#include "config/form_flags.h"
 #include "config/form_incl.h"
+#include "config/form_keys.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
@@ -386,7 +388,9 @@ void TformMain::CreatePages() {
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
     if (auto* gps = dynamic_cast<TformGPS*>(page)) formGPS = gps;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
+    if (auto* flags = dynamic_cast<TformFlags*>(page)) formFlags = flags;
     if (auto* history = dynamic_cast<TformHistory*>(page)) formHistory = history;
+    if (auto* keys = dynamic_cast<TformKeys*>(page)) formKeys = keys;
   }
   // Page tree: a node for each page the program has, in the tree's order.
   for (int stateIndex : kTreeOrder)
@@ -895,13 +899,14 @@ void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
 }
 
 void TformMain::ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) {
-  if (QWidget* saveKey = PageControl("formKeys", "SaveKeyInHistCB")) saveKey->setVisible(showSaveKeyInHistory);
-  if (showSaveKeyInHistory && !keysAllowed)
-    if (auto* cb = qobject_cast<QCheckBox*>(PageControl("formKeys", "cb"))) {
-      // Unchecked without running the box's own handler.
-      QSignalBlocker block(cb);
-      cb->setChecked(false);
-    }
+  if (!formKeys) return;
+  formKeys->SaveKeyInHistCB->setVisible(showSaveKeyInHistory);
+  // Unchecked without asking the panel for its work mode again; what follows
+  // from the switch is set all the same. (A flag left set by a read that a
+  // modem failure broke off is cleared here at the latest.)
+  formKeys->SetUpdating(true);
+  if (showSaveKeyInHistory && !keysAllowed) formKeys->cb->setChecked(false);
+  formKeys->SetUpdating(false);
 }
 
 void TformMain::BootLoaderFound() {

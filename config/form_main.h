@@ -38,6 +38,8 @@ class TformCommon;
 class TformEvents;
 class TformGPS;
 class TformHistory;
+class TformFlags;
+class TformKeys;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -105,7 +107,9 @@ class TformMain : public QMainWindow {
   TformCommon* formCommon = nullptr;
   TformGPS* formGPS = nullptr;
   TformEvents* formEvents = nullptr;
+  TformFlags* formFlags = nullptr;
   TformHistory* formHistory = nullptr;
+  TformKeys* formKeys = nullptr;
   struct TPage {
     TformIncl* page;
     const TPageInfo* info;

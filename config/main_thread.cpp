@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "config/controller.h"
+#include "config/form_flags.h"
+#include "config/form_keys.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -66,12 +68,12 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdSyncReadPoint: FController->SyncReadPoint(); return true;
     case kCmdHistoryNewer: FController->ReadHistoryNewer(); return true;
     case kCmdHistoryOlder: FController->ReadHistoryOlder(); return true;
+    case kCmdResetFlags: ResetFlags(*FController); return true;
+    case kCmdPresentedKey: ReadPresentedKey(*FController); return true;
     // The routines of these codes come with their pages; until then the
     // code is taken and nothing is sent.
     case kCmdApplyOutputs:
     case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
-    case kCmdResetFlags:
-    case kCmdPresentedKey:
       return true;
     default:
       return false;

@@ -5,6 +5,8 @@
 #include "config/form_events.h"
 #include "config/form_gps.h"
 #include "config/form_history.h"
+#include "config/form_flags.h"
+#include "config/form_keys.h"
 
 namespace {
 
@@ -20,7 +22,9 @@ const std::vector<TPageInfo>& PageTable() {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
       {"formGPS", 7, &TSharedTexts::strz3, &Create<TformGPS>, true, true, false},
       {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
+      {"formFlags", 3, &TSharedTexts::strz5, &Create<TformFlags>, true, false, false},
       {"formHistory", 4, &TSharedTexts::strz6, &Create<TformHistory>, true, false, false},
+      {"formKeys", 6, &TSharedTexts::strz8, &Create<TformKeys>, true, true, true, fw::kTouchMemoryKeys},
   };
   return pages;
 }

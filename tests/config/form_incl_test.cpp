@@ -425,6 +425,11 @@ TEST(InputController, FilteredEditKeepsTheWindowKeys) {
   QApplication::sendEvent(first, &del);
   EXPECT_EQ(first->text(), "23");
 
+  // The editing shortcuts stay the edit's: Ctrl+A selects all, a digit then replaces it.
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+  QApplication::sendEvent(first, &selectAll);
+  EXPECT_EQ(first->selectedText(), "23");
+
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
   QApplication::sendEvent(first, &tab);
   EXPECT_EQ(QApplication::focusWidget(), second);

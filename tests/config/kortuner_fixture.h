@@ -149,6 +149,23 @@ class KortunerTest : public ::testing::Test {
     modalDriver_->start();
   }
 
+  // Connects to the panel with `version` (creating the window when there is
+  // none) and shows `page` of the window, once the loop is running.
+  template <typename Page>
+  void ConnectShowing(Page* TformMain::*page, const char* version) {
+    panel_->SetVersion(version);
+    if (!window_) CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    Pump(100);
+    window_->ShowPage((*window_).*page);
+  }
+  // Runs a toolbar command and waits until the loop is idle and its results shown.
+  void RunCommand(QAction* action) {
+    action->trigger();
+    ASSERT_TRUE(WaitIdleLoop());
+  }
+
   bool Connected() const {
     return window_->FMainThread && !window_->FMainThread->Finished() &&
            window_->tbtnRead->isEnabled() && !window_->tbtnConnect->isEnabled();
