@@ -20,6 +20,7 @@
 #include <string>
 
 #include <QColor>
+#include <QString>
 
 #include "config/disable_nesting.h"
 #include "config/firmware_condition.h"
@@ -90,6 +91,8 @@ class TController {
   void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
   // The memo line of a field whose value could not be sent.
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
+  // ... naming the field by a title of its own (a field without a label).
+  void FieldNotWritten(const QString& title, const std::string& why);
   // What identification learnt; read by the loop and, while the loop waits,
   // by the window's thread.
   TPanelIdentity Identity() const;

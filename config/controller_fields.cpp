@@ -70,7 +70,11 @@ void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& 
 void TController::FieldNotWritten(const TFieldBinding& Field, const std::string& Why) {
   QString title;
   UiSync::Call([&] { title = FieldTitle(Field); });
-  FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(title, Why), true, true);
+  FieldNotWritten(title, Why);
+}
+
+void TController::FieldNotWritten(const QString& Title, const std::string& Why) {
+  FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(Title, Why), true, true);
 }
 
 void TController::ReadFields(TformIncl& Page) {

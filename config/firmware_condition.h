@@ -65,4 +65,11 @@ inline constexpr TFirmwareCondition kRouteSmoothing = FamilyFrom(502);
 inline constexpr TFirmwareCondition kModemPowerSaving = VersionFrom(22);   // modem off / on-period
 inline constexpr TFirmwareCondition kGlonassModule = ExactVersion(31);     // external KM-707D module
 inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "doublgps"
+// GPRS page
+inline constexpr TFirmwareCondition kModemRestartTime = FamilyFrom(128);   // modem reboot time in GPRS mode
+inline constexpr TFirmwareCondition kTrafficSaving = FamilyFrom(205);      // "cashback"
+inline constexpr TFirmwareCondition kAlternativeGprs = VersionFrom(49);    // the second set of connection settings
+inline constexpr TFirmwareCondition kDnsServers = VersionFrom(53);         // DNS servers of both sets
+// Phones page
+inline constexpr TFirmwareCondition kDispatcherLink = FamilyFrom(502);     // "disp"
 }  // namespace fw

@@ -38,6 +38,8 @@
 #include "config/form_about.h"
 #include "config/form_common.h"
 #include "config/form_events.h"
+#include "config/form_gprs.h"
+#include "config/form_phones.h"
 #include "config/form_incl.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
@@ -382,7 +384,9 @@ void TformMain::CreatePages() {
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
+    if (auto* gprs = dynamic_cast<TformGPRS*>(page)) formGPRS = gprs;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
+    if (auto* phones = dynamic_cast<TformPhones*>(page)) formPhones = phones;
   }
   // Page tree: a node for each page the program has, in the tree's order.
   for (int stateIndex : kTreeOrder)

@@ -36,6 +36,8 @@ class TOutArray;
 class TdlgConnect;
 class TformCommon;
 class TformEvents;
+class TformGPRS;
+class TformPhones;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -101,7 +103,9 @@ class TformMain : public QMainWindow {
 
   // ---- pages ----
   TformCommon* formCommon = nullptr;
+  TformGPRS* formGPRS = nullptr;
   TformEvents* formEvents = nullptr;
+  TformPhones* formPhones = nullptr;
   struct TPage {
     TformIncl* page;
     const TPageInfo* info;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +48,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
 // Processes events for a while.
 inline void Pump(int ms) {
   WaitUntil([] { return false; }, ms);
+}
+
+// Types text into a control key by key, as the keyboard does; "\b" is Backspace.
+inline void TypeKeys(QWidget* control, const QString& text) {
+  for (QChar c : text) {
+    const int key = c == QChar('\b') ? int(Qt::Key_Backspace) : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(control, &press);
+  }
 }
 
 struct TConnectChoice {

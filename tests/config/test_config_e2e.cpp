@@ -417,7 +417,7 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
-  EXPECT_EQ(Lines(before).front(), "+object");
+  EXPECT_EQ(Lines(before).back(), "+doublgps");  // pages are read last to first: Common ends the read
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(Page()->isEnabled());
