@@ -193,6 +193,30 @@ class KortunerTest : public ::testing::Test {
   std::string MemoText() const { return window_->Memo1->toPlainText().toStdString(); }
   static QColor LabelColor(QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
+  // A window connected to a panel of `version`, with the page in its typed
+  // member `page` shown.
+  template <typename TPage>
+  void OpenPage(TPage* TformMain::*page, const char* version = "REV 07.502.146") {
+    panel_->SetVersion(version);
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    window_->ShowPage(window_.get()->*page);
+  }
+  // Reads the page shown.
+  void ReadShownPage() {
+    window_->tbtnRead->trigger();
+    ASSERT_TRUE(WaitIdleLoop());
+  }
+  // Writes the page shown; the lines the panel took as writes meanwhile.
+  std::vector<std::string> WriteShownPage() {
+    const size_t before = panel_->Writes().size();
+    window_->tbtnWrite->trigger();
+    EXPECT_TRUE(WaitIdleLoop());
+    auto writes = panel_->Writes();
+    return {writes.begin() + static_cast<long>(before), writes.end()};
+  }
+
   // The queue is drained every 50 ms; wait until the loop is idle again and
   // everything it queued is on the screen.
   bool WaitIdleLoop(int timeoutMs = 20000) {

@@ -87,26 +87,9 @@ class GprsPageTest : public KortunerTest {
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
-  // A window connected to the panel, the GPRS page shown.
-  void Open(const char* version = "REV 07.502.146") {
-    panel_->SetVersion(version);
-    CreateWindow();
-    Connect();
-    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
-    window_->ShowPage(Page());
-  }
-  void Read() {
-    window_->tbtnRead->trigger();
-    ASSERT_TRUE(WaitIdleLoop());
-  }
-  // The lines the panel took as writes during a page write.
-  std::vector<std::string> Write() {
-    const size_t before = panel_->Writes().size();
-    window_->tbtnWrite->trigger();
-    EXPECT_TRUE(WaitIdleLoop());
-    auto writes = panel_->Writes();
-    return {writes.begin() + static_cast<long>(before), writes.end()};
-  }
+  void Open(const char* version = "REV 07.502.146") { OpenPage(&TformMain::formGPRS, version); }
+  void Read() { ReadShownPage(); }
+  std::vector<std::string> Write() { return WriteShownPage(); }
 };
 
 class GprsPageRows : public GprsPageTest, public ::testing::WithParamInterface<TVersionCase> {};
@@ -222,6 +205,22 @@ TEST_F(GprsPageTest, PortsHoldAtMost65535AndTakeDigitsOnly) {
     TypeKeys(port, "7x0000");
     EXPECT_EQ(port->text(), "65535") << port->objectName().toStdString();
   }
+}
+
+// The port rule holds for every value that enters the field, not only for typing.
+TEST_F(GprsPageTest, APortFromASettingsFileOrThePanelPassesThePortRule) {
+  TIniFile ini;
+  ini.WriteString("formGPRS", "etPort", "70000");
+  ini.WriteString("formGPRS", "etPort1", "99999");
+  CreateWindow();
+  Page()->LoadSettings(ini);
+  EXPECT_EQ(Page()->etPort->text(), "65535");
+  EXPECT_EQ(Page()->etPort1->text(), "65535");
+  window_.reset();
+  panel_->SetValue("IPport", "70000");
+  Open();
+  Read();
+  EXPECT_EQ(Page()->etPort->text(), "65535");
 }
 
 // An empty text goes out as one blank, an empty port as port 0 (also a blank);

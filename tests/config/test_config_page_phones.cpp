@@ -35,24 +35,9 @@ struct TFamilyCase {
 class PhonesPageTest : public KortunerTest {
  protected:
   TformPhones* Page() { return window_->formPhones; }
-  void Open(const char* version = "REV 07.502.146") {
-    panel_->SetVersion(version);
-    CreateWindow();
-    Connect();
-    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
-    window_->ShowPage(Page());
-  }
-  void Read() {
-    window_->tbtnRead->trigger();
-    ASSERT_TRUE(WaitIdleLoop());
-  }
-  std::vector<std::string> Write() {
-    const size_t before = panel_->Writes().size();
-    window_->tbtnWrite->trigger();
-    EXPECT_TRUE(WaitIdleLoop());
-    auto writes = panel_->Writes();
-    return {writes.begin() + static_cast<long>(before), writes.end()};
-  }
+  void Open(const char* version = "REV 07.502.146") { OpenPage(&TformMain::formPhones, version); }
+  void Read() { ReadShownPage(); }
+  std::vector<std::string> Write() { return WriteShownPage(); }
   void SetNumbers(const std::vector<std::string>& numbers) {
     for (int n = 1; n <= TformPhones::kNumbers; ++n)
       panel_->SetValue(Word(n), n <= static_cast<int>(numbers.size()) ? numbers[n - 1] : "");
@@ -223,6 +208,26 @@ TEST_F(PhonesPageTest, TheTimeHoldsOneTo254) {
   p->etTime->selectAll();
   TypeKeys(p->etTime, "\b");
   EXPECT_EQ(p->etTime->text(), "");
+}
+
+// The time rule holds for every value that enters the field: the form's, a
+// settings file's and the panel's.
+TEST_F(PhonesPageTest, TheTimeRuleHoldsForFileAndPanelValues) {
+  CreateWindow();
+  TformPhones* p = Page();
+  EXPECT_EQ(p->etTime->text(), "1");
+  for (const auto& [value, shown] : {std::pair{"300", "254"}, {"0", "1"}, {"x", ""}}) {
+    TIniFile ini;
+    ini.WriteString("formPhones", "etTime", value);
+    p->LoadSettings(ini);
+    EXPECT_EQ(p->etTime->text(), shown) << value;
+  }
+  window_.reset();
+  panel_->SetValue("disp", "1FF");
+  Open();
+  Read();
+  EXPECT_TRUE(Page()->rbDispOnTime->isChecked());
+  EXPECT_EQ(Page()->etTime->text(), "254");
 }
 
 // The switch decides whether the link may be chosen; the time only with its button.
