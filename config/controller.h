@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QString>
 
 #include "config/disable_nesting.h"
 #include "config/firmware_condition.h"
@@ -95,6 +96,7 @@ class TController {
   // The memo line of a field whose value could not be sent (named by its
   // label, or by `title` for a value that has no label of its own).
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
+  // ... naming the field by a title of its own (a field without a label).
   void FieldNotWritten(const QString& title, const std::string& why);
   // What identification learnt; read by the loop and, while the loop waits,
   // by the window's thread.

@@ -9,6 +9,8 @@
 #include "config/form_common.h"
 #include "config/form_gps.h"
 #include "config/form_keys.h"
+#include "config/form_gprs.h"
+#include "config/form_phones.h"
 #include "config/form_main.h"
 #include "config/page_controls.h"
 
@@ -49,10 +51,24 @@ const std::vector<TGateRow>& FeatureGateTable() {
        {KOR_CONTROL(formCommon, lbPI), KOR_CONTROL(formCommon, etPI)}},
       {fw::kRouteSmoothing, TGateEffect::Visible,
        {KOR_CONTROL(formCommon, lsgl), KOR_CONTROL(formCommon, csgl)}},
+      {fw::kModemRestartTime, TGateEffect::Visible, {KOR_CONTROL(formGPRS, cbMRst), KOR_CONTROL(formGPRS, lbMRst)}},
+      {fw::kDispatcherLink, TGateEffect::Visible, {KOR_CONTROL(formPhones, RzRadioGroup1)}},
+      {fw::kTrafficSaving, TGateEffect::Enabled, {KOR_CONTROL(formGPRS, cbTr)}},
       {fw::kModemPowerSaving, TGateEffect::Visible,
        {KOR_CONTROL(formCommon, lbmodff), KOR_CONTROL(formCommon, cbmodff), KOR_CONTROL(formCommon, lbSafemodon),
         KOR_CONTROL(formCommon, meSafemodon)}},
       {fw::kGlonassModule, TGateEffect::Visible, {KOR_CONTROL(formCommon, RzGroupBox4)}},
+      {fw::kAlternativeGprs, TGateEffect::Visible, {KOR_CONTROL(formGPRS, GroupBox1)}},
+      // The alternative server's address takes 30 characters where the DNS
+      // servers exist, 15 (and is cut to them) on older panels.
+      {fw::kDnsServers, TGateEffect::Visible,
+       {KOR_CONTROL(formGPRS, lbDNSAl11), KOR_CONTROL(formGPRS, lbDNSAl12), KOR_CONTROL(formGPRS, lbDNSAl21),
+        KOR_CONTROL(formGPRS, lbDNSAl22), KOR_CONTROL(formGPRS, etDNSAl11), KOR_CONTROL(formGPRS, etDNSAl12),
+        KOR_CONTROL(formGPRS, etDNSAl21), KOR_CONTROL(formGPRS, etDNSAl22)},
+       nullptr,
+       [](TformMain& w, const TPanelIdentity&, bool holds) {
+         if (w.formGPRS) w.formGPRS->SetAlternativeIpLimit(holds);
+       }},
       // The time-source box: as the setting SourceTimeVisible says, hidden for older panels.
       {fw::kTimeSource, TGateEffect::None, {KOR_CONTROL(formGPS, lbTsource), KOR_CONTROL(formGPS, cbTsource)},
        nullptr,

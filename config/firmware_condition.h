@@ -76,4 +76,11 @@ inline constexpr TFirmwareCondition kTouchMemoryKeys = FamilyFrom(103);    // th
 // The panel keeps "idtm" (a presented key written into the history): minor
 // 146 or more, whatever the major.
 inline constexpr TFirmwareCondition kKeyHistoryWord = {.minMinorAnyMajor = 146};
+// GPRS page
+inline constexpr TFirmwareCondition kModemRestartTime = FamilyFrom(128);   // modem reboot time in GPRS mode
+inline constexpr TFirmwareCondition kTrafficSaving = FamilyFrom(205);      // "cashback"
+inline constexpr TFirmwareCondition kAlternativeGprs = VersionFrom(49);    // the second set of connection settings
+inline constexpr TFirmwareCondition kDnsServers = VersionFrom(53);         // DNS servers of both sets
+// Phones page
+inline constexpr TFirmwareCondition kDispatcherLink = FamilyFrom(502);     // "disp"
 }  // namespace fw

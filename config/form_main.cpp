@@ -41,6 +41,8 @@
 #include "config/form_gps.h"
 #include "config/form_history.h"
 #include "config/form_flags.h"
+#include "config/form_gprs.h"
+#include "config/form_phones.h"
 #include "config/form_incl.h"
 #include "config/form_keys.h"
 #include "config/log_memo_writer.h"
@@ -387,9 +389,11 @@ void TformMain::CreatePages() {
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
     if (auto* gps = dynamic_cast<TformGPS*>(page)) formGPS = gps;
+    if (auto* gprs = dynamic_cast<TformGPRS*>(page)) formGPRS = gprs;
     if (auto* events = dynamic_cast<TformEvents*>(page)) formEvents = events;
     if (auto* flags = dynamic_cast<TformFlags*>(page)) formFlags = flags;
     if (auto* history = dynamic_cast<TformHistory*>(page)) formHistory = history;
+    if (auto* phones = dynamic_cast<TformPhones*>(page)) formPhones = phones;
     if (auto* keys = dynamic_cast<TformKeys*>(page)) formKeys = keys;
   }
   // Page tree: a node for each page the program has, in the tree's order.

@@ -40,6 +40,8 @@ class TformGPS;
 class TformHistory;
 class TformFlags;
 class TformKeys;
+class TformGPRS;
+class TformPhones;
 class TformIncl;
 class TIniFile;
 class TFormAbout;
@@ -106,9 +108,11 @@ class TformMain : public QMainWindow {
   // ---- pages ----
   TformCommon* formCommon = nullptr;
   TformGPS* formGPS = nullptr;
+  TformGPRS* formGPRS = nullptr;
   TformEvents* formEvents = nullptr;
   TformFlags* formFlags = nullptr;
   TformHistory* formHistory = nullptr;
+  TformPhones* formPhones = nullptr;
   TformKeys* formKeys = nullptr;
   struct TPage {
     TformIncl* page;

@@ -19,17 +19,21 @@
 namespace {
 
 // Refuses typed or pasted text that would make the edit longer than its typing
-// limit; shortening is always allowed, and text set by the program is not
-// checked at all (Qt does not validate setText), so a longer value read from
-// the panel or a file stays whole.
+// limit; shortening is always allowed, and text set by the program passes, so
+// a longer value read from the panel or a file stays whole.
 class TTypingLimit : public QValidator {
  public:
-  TTypingLimit(QLineEdit* Edit, int Limit) : QValidator(Edit), FLimit(Limit), FLastSize(Edit->text().size()) {
+  TTypingLimit(QLineEdit* Edit, int Limit)
+      : QValidator(Edit), FEdit(Edit), FLimit(Limit), FLastSize(Edit->text().size()) {
     // The edit already holds the candidate text while it is validated, so the
     // size before the change is kept here.
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) { FLastSize = text.size(); });
   }
   State validate(QString& Input, int&) const override {
+    // setText validates too, with the modified flag cleared: a value set by the
+    // program must pass, or the edit would take it for invalid input and
+    // stop limiting what is typed after it.
+    if (!FEdit->isModified()) return Acceptable;
     if (FLimit > 0 && Input.size() > FLimit && Input.size() > FLastSize) return Invalid;
     return Acceptable;
   }
@@ -37,6 +41,7 @@ class TTypingLimit : public QValidator {
   void SetLimit(int Limit) { FLimit = Limit; }
 
  private:
+  QLineEdit* FEdit;
   int FLimit;
   qsizetype FLastSize;
 };

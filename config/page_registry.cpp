@@ -7,6 +7,8 @@
 #include "config/form_history.h"
 #include "config/form_flags.h"
 #include "config/form_keys.h"
+#include "config/form_gprs.h"
+#include "config/form_phones.h"
 
 namespace {
 
@@ -21,9 +23,11 @@ const std::vector<TPageInfo>& PageTable() {
   static const std::vector<TPageInfo> pages = {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
       {"formGPS", 7, &TSharedTexts::strz3, &Create<TformGPS>, true, true, false},
+      {"formGPRS", 1, &TSharedTexts::strz2, &Create<TformGPRS>, true, true, false},
       {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
       {"formFlags", 3, &TSharedTexts::strz5, &Create<TformFlags>, true, false, false},
       {"formHistory", 4, &TSharedTexts::strz6, &Create<TformHistory>, true, false, false},
+      {"formPhones", 5, &TSharedTexts::strz7, &Create<TformPhones>, true, true, false},
       {"formKeys", 6, &TSharedTexts::strz8, &Create<TformKeys>, true, true, true, fw::kTouchMemoryKeys},
   };
   return pages;

@@ -477,4 +477,10 @@ TEST(FieldRows, TypingLimitNeverCutsAValueSetByTheProgram) {
   edit.end(false);
   type(Qt::Key_Backspace, QString());  // shortening is always allowed
   EXPECT_EQ(edit.text(), "1000");
+  // After a longer value set by the program, typing is still limited.
+  edit.setText("10000");
+  edit.end(false);
+  type(Qt::Key_1, "1");
+  EXPECT_EQ(edit.text(), "10000");
+  EXPECT_TRUE(edit.hasAcceptableInput());
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +48,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
 // Processes events for a while.
 inline void Pump(int ms) {
   WaitUntil([] { return false; }, ms);
+}
+
+// Types text into a control key by key, as the keyboard does; "\b" is Backspace.
+inline void TypeKeys(QWidget* control, const QString& text) {
+  for (QChar c : text) {
+    const int key = c == QChar('\b') ? int(Qt::Key_Backspace) : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(control, &press);
+  }
 }
 
 struct TConnectChoice {
@@ -199,6 +209,30 @@ class KortunerTest : public ::testing::Test {
   }
   std::string MemoText() const { return window_->Memo1->toPlainText().toStdString(); }
   static QColor LabelColor(QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+  // A window connected to a panel of `version`, with the page in its typed
+  // member `page` shown.
+  template <typename TPage>
+  void OpenPage(TPage* TformMain::*page, const char* version = "REV 07.502.146") {
+    panel_->SetVersion(version);
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    window_->ShowPage(window_.get()->*page);
+  }
+  // Reads the page shown.
+  void ReadShownPage() {
+    window_->tbtnRead->trigger();
+    ASSERT_TRUE(WaitIdleLoop());
+  }
+  // Writes the page shown; the lines the panel took as writes meanwhile.
+  std::vector<std::string> WriteShownPage() {
+    const size_t before = panel_->Writes().size();
+    window_->tbtnWrite->trigger();
+    EXPECT_TRUE(WaitIdleLoop());
+    auto writes = panel_->Writes();
+    return {writes.begin() + static_cast<long>(before), writes.end()};
+  }
 
   // The queue is drained every 50 ms; wait until the loop is idle again and
   // everything it queued is on the screen.

@@ -417,11 +417,8 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
-  // The pages are read from the last to the first: the GPS page before the Common page.
-  const std::vector<std::string> lines = Lines(before);
-  const auto common = std::find(lines.begin(), lines.end(), "+object");
-  EXPECT_NE(common, lines.end());
-  EXPECT_LT(std::find(lines.begin(), lines.end(), "+tunfix"), common);
+  // The pages are read from the last to the first: Common ends the read.
+  EXPECT_EQ(Lines(before).back(), "+doublgps");
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(Page()->isEnabled());

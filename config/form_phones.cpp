@@ -1,0 +1,369 @@
+#include "config/form_phones.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <algorithm>
+#include <exception>
+
+#include "config/controller.h"
+#include "config/form_main.h"
+#include "config/out_appliers.h"
+#include "config/out_array.h"
+#include "config/page_controls.h"
+#include "config/translation.h"
+#include "config/ui_sync.h"
+#include "link/dev_korvant.h"
+#include "link/dev_korvant_codec.h"
+#include "platform/ini_file.h"
+
+namespace PhonesInput {
+
+QString TimeChange(const QString& text) {
+  bool ok = false;
+  const qlonglong n = text.trimmed().toLongLong(&ok);
+  if (!ok) return QString();
+  if (n > 254) return "254";
+  if (n == 0) return "1";
+  return text;
+}
+
+}  // namespace PhonesInput
+
+namespace {
+
+constexpr TFieldKind kRadio = TFieldKind::Radio;
+
+// Dispatcher link values of the panel word.
+constexpr int32_t kDispOn = 0;
+constexpr int32_t kDispOff = 255;
+
+constexpr const char* kNumbersSection = "EnPhones";
+
+std::string NumberKey(int n) { return "EnPhone" + std::to_string(n); }
+
+TformPhones& PageOf(TFieldContext& ctx) { return static_cast<TformPhones&>(ctx.page); }
+
+// With no number at all the engineering numbers are switched off, on the page
+// as on the panel.
+bool WriteEnabled(TFieldContext& ctx) {
+  TformPhones& page = PageOf(ctx);
+  bool noNumbers = false;
+  UiSync::Call([&] {
+    const QStringList numbers = page.Numbers();
+    noNumbers = std::all_of(numbers.begin(), numbers.end(), [](const QString& n) { return n.isEmpty(); });
+  });
+  bool on = ctx.value.flag;
+  if (noNumbers && on) {
+    on = false;
+    ctx.controller.FOutArray->AddControlBool(page.cbPhones, false);
+  }
+  ctx.controller.HighlightField(ctx.field, ctx.controller.Device()->WriteIngEnabled(on));
+  return true;
+}
+
+// A number that could not be read stays empty; its row number shows the result.
+bool ReadNumbers(TFieldContext& ctx) {
+  TformPhones& page = PageOf(ctx);
+  for (int i = 0; i < TformPhones::kNumbers; ++i) {
+    std::string number;
+    const bool ok = ctx.controller.Device()->ReadIngNumber(i, number);
+    if (ok) ctx.controller.FOutArray->AddGridCell(page.SG1, QString::fromStdString(number), i + 1, 1);
+    UiSync::Call([&] { page.HighlightNumber(i + 1, ok); });
+  }
+  return true;
+}
+
+bool WriteNumbers(TFieldContext& ctx) {
+  TformPhones& page = PageOf(ctx);
+  QStringList numbers;
+  UiSync::Call([&] { numbers = page.Numbers(); });
+  for (int i = 0; i < TformPhones::kNumbers; ++i) {
+    const bool ok = ctx.controller.Device()->WriteIngNumber(i, numbers[i].toStdString());
+    UiSync::Call([&] { page.HighlightNumber(i + 1, ok); });
+  }
+  return true;
+}
+
+// "00" permanently on, "FF" off, any other number on for that time. The
+// controls then follow the switch, once everything this read posted is on the
+// page, also when the read failed or the line broke down.
+bool ReadDispatcherLink(TFieldContext& ctx) {
+  TController& c = ctx.controller;
+  TformPhones& page = PageOf(ctx);
+  std::exception_ptr error;
+  try {
+    std::string text;
+    int32_t n = 0;
+    if (c.Device()->ReadDisp(text) && korcodec::ParseHex(text, n) && n >= 0) {
+      if (n == kDispOn) {
+        c.FOutArray->AddControlBool(page.rbDispOn, true);
+      } else if (n == kDispOff) {
+        c.FOutArray->AddControlBool(page.rbDispOff, true);
+      } else {
+        c.FOutArray->AddControlBool(page.rbDispOnTime, true);
+        c.FOutArray->AddControlText(page.etTime, QString::number(n));
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  UiSync::Call([&] {
+    DrainOutQueue(*c.FOutArray);
+    page.UpdateDispatchControls();
+  });
+  if (error) std::rethrow_exception(error);
+  return true;
+}
+
+// The mode as the page shows it once what the write posted (the switch turned
+// off for want of numbers) is applied.
+bool WriteDispatcherLink(TFieldContext& ctx) {
+  TController& c = ctx.controller;
+  TformPhones& page = PageOf(ctx);
+  bool on = false, off = false;
+  QString time, title;
+  UiSync::Call([&] {
+    DrainOutQueue(*c.FOutArray);
+    on = page.rbDispOn->isChecked();
+    off = page.rbDispOff->isChecked();
+    time = page.etTime->text();
+    title = page.RzRadioGroup1->title().trimmed();
+  });
+  int32_t value = kDispOff;
+  if (on) {
+    value = kDispOn;
+  } else if (!off) {
+    try {
+      value = field::IntOf(time, 1, 254);
+    } catch (const TFieldValueError& e) {
+      c.FieldNotWritten(title, e.what());
+      return true;
+    }
+  }
+  c.Device()->WriteDisp(value);
+  return true;
+}
+
+const TFieldRow kRows[] = {
+    {.control = "RzGroupBox1", .kind = TFieldKind::Group,
+     .caption = {" Инженерные номера ", " Engineering numbers "}},
+    {.control = "cbPhones", .kind = TFieldKind::CheckBox, .group = "RzGroupBox1", .label = "lbPhones",
+     .caption = {"Включить инженерные номера", "Turn on engineering numbers"}, .hint = "0",
+     .panel = {[](TDevKorvant& d, TFieldValue& v) { return d.ReadIngEnabled(v.flag); }, nullptr},
+     .write = &WriteEnabled},
+    // The grid of numbers is built by the page.
+    {.control = "SG1", .read = &ReadNumbers, .write = &WriteNumbers},
+    {.control = "RzRadioGroup1", .kind = TFieldKind::Group, .group = "RzGroupBox1",
+     .caption = {"Диспетчерская связь", "Dispatcher communication"}},
+    {.control = "rbDispOff", .kind = kRadio, .group = "RzRadioGroup1", .caption = {"Выключена", "Off"},
+     .hint = "1", .disabled = true, .when = fw::kDispatcherLink},
+    {.control = "rbDispOn", .kind = kRadio, .group = "RzRadioGroup1",
+     .caption = {"Включена постоянно", "Permanently On"}, .hint = "0", .disabled = true,
+     .when = fw::kDispatcherLink},
+    {.control = "rbDispOnTime", .kind = kRadio, .group = "RzRadioGroup1",
+     .caption = {"Включена на время", "Temporarily On"}, .hint = "0", .disabled = true,
+     .when = fw::kDispatcherLink},
+    // The dispatcher link is exchanged with its last control.
+    {.control = "etTime", .kind = TFieldKind::Edit, .group = "RzRadioGroup1", .hint = "1", .maxLength = 3,
+     .keys = TKeyRule::Digits, .normalize = &PhonesInput::TimeChange, .disabled = true,
+     .when = fw::kDispatcherLink, .read = &ReadDispatcherLink, .write = &WriteDispatcherLink},
+};
+
+TTranslationTable PhonesTable() {
+  TTranslationTable t = TableFromFields("formPhones", {"Инженерные номера", "Engineering numbers"}, kRows);
+  t.Caption("Label1", "Номера", "Numbers");
+  t.Add("strstr1", "Телефон", "Phone");
+  return t;
+}
+TTableRegistrar gPhonesTable("formPhones", &PhonesTable);
+
+// A number's cell takes at most kNumberLength typed characters; a longer
+// number set by the program stays whole and may be shortened.
+class TNumberDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) SetTypingLimit(e, TformPhones::kNumberLength);
+    return editor;
+  }
+};
+
+}  // namespace
+
+std::span<const TFieldRow> PhonesFields() { return kRows; }
+
+TformPhones::TformPhones(QWidget* owner) : TformIncl("formPhones", owner) {
+  setWindowTitle("Инженерные номера");
+  BuildFields(*this, kRows);
+  RzGroupBox1 = Bind<QGroupBox>("RzGroupBox1");
+  lbPhones = Bind<QLabel>("lbPhones");
+  cbPhones = Bind<QCheckBox>("cbPhones");
+  RzRadioGroup1 = Bind<QGroupBox>("RzRadioGroup1");
+  rbDispOff = Bind<QRadioButton>("rbDispOff");
+  rbDispOn = Bind<QRadioButton>("rbDispOn");
+  rbDispOnTime = Bind<QRadioButton>("rbDispOnTime");
+  etTime = Bind<QLineEdit>("etTime");
+  BuildGrid();
+
+  connect(cbPhones, &QCheckBox::toggled, this, [this] { UpdateDispatchControls(); });
+  connect(rbDispOff, &QRadioButton::toggled, this, [this](bool on) { if (on) SetTimeEnabled(false); });
+  connect(rbDispOn, &QRadioButton::toggled, this, [this](bool on) { if (on) SetTimeEnabled(false); });
+  connect(rbDispOnTime, &QRadioButton::toggled, this, [this](bool on) { if (on) SetTimeEnabled(true); });
+  SetTimeEnabled(false);
+
+  siLang1 = new TFormTranslator(this, "formPhones", &PhonesTable);
+  siLang1->Apply();
+  connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
+  InitPhoneGrid();
+}
+
+// The grid with its caption stands between the switch and the dispatcher link;
+// the time stands beside its button.
+void TformPhones::BuildGrid() {
+  auto* grid = qobject_cast<QGridLayout*>(RzGroupBox1->layout());
+  grid->removeWidget(RzRadioGroup1);
+  Label1 = new QLabel("Номера", RzGroupBox1);
+  Label1->setObjectName("Label1");
+  SG1 = new QTableWidget(kNumbers + 1, 2, RzGroupBox1);
+  SG1->setObjectName("SG1");
+  SG1->horizontalHeader()->hide();
+  SG1->verticalHeader()->hide();
+  SG1->verticalHeader()->setDefaultSectionSize(SG1->fontMetrics().height() + 8);
+  SG1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  SG1->horizontalHeader()->resizeSection(0, SG1->fontMetrics().horizontalAdvance("000") + 16);
+  SG1->horizontalHeader()->setStretchLastSection(true);
+  SG1->setSelectionMode(QAbstractItemView::SingleSelection);
+  SG1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                       QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+  SG1->setItemDelegateForColumn(1, new TNumberDelegate(SG1));
+  SG1->setMinimumWidth(SG1->fontMetrics().horizontalAdvance(QString(kNumberLength, '0')));
+  SG1->setFixedHeight(SG1->verticalHeader()->length() + 2 * SG1->frameWidth());
+  SG1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SG1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->addWidget(Label1, grid->rowCount(), 0, 1, 2);
+  grid->addWidget(SG1, grid->rowCount(), 0, 1, 2);
+  grid->addWidget(RzRadioGroup1, grid->rowCount(), 0, 1, 2);
+
+  auto* times = qobject_cast<QGridLayout*>(RzRadioGroup1->layout());
+  times->removeWidget(etTime);
+  etTime->setFixedWidth(etTime->fontMetrics().horizontalAdvance("0000") + 16);
+  for (int i = 0; i < times->count(); ++i)
+    if (auto* line = qobject_cast<QHBoxLayout*>(times->itemAt(i)->layout()))
+      if (line->indexOf(rbDispOnTime) >= 0) line->insertWidget(1, etTime);
+}
+
+void TformPhones::InitPhoneGrid() {
+  const QColor fixed = QApplication::palette(SG1).color(QPalette::Button);
+  auto fixedItem = [&](int row, int col, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(fixed);
+    SG1->setItem(row, col, item);
+  };
+  fixedItem(0, 0, "№");
+  fixedItem(0, 1, siLang1->Str("strstr1"));
+  for (int n = 1; n <= kNumbers; ++n) {
+    fixedItem(n, 0, QString::number(n));
+    SetNumber(n, QString());
+  }
+}
+
+void TformPhones::UpdateStrings() {
+  if (QTableWidgetItem* header = SG1->item(0, 1)) header->setText(siLang1->Str("strstr1"));
+}
+
+QString TformPhones::Number(int n) const {
+  const QTableWidgetItem* item = SG1->item(n, 1);
+  return item ? item->text() : QString();
+}
+
+QStringList TformPhones::Numbers() const {
+  QStringList numbers;
+  for (int n = 1; n <= kNumbers; ++n) numbers << Number(n);
+  return numbers;
+}
+
+void TformPhones::SetNumber(int n, const QString& text) {
+  if (QTableWidgetItem* item = SG1->item(n, 1))
+    item->setText(text);
+  else
+    SG1->setItem(n, 1, new QTableWidgetItem(text));
+}
+
+void TformPhones::HighlightNumber(int n, bool ok) {
+  if (QTableWidgetItem* item = SG1->item(n, 0)) item->setForeground(ok ? QColor(Qt::blue) : QColor(Qt::red));
+}
+
+QColor TformPhones::NumberLabelColor(int n) const {
+  const QTableWidgetItem* item = SG1->item(n, 0);
+  const QVariant colour = item ? item->data(Qt::ForegroundRole) : QVariant();
+  return colour.isValid() ? colour.value<QBrush>().color() : QApplication::palette(SG1).color(QPalette::Text);
+}
+
+void TformPhones::ClearPage() {
+  TformIncl::ClearPage();
+  InitPhoneGrid();
+}
+
+void TformPhones::ResetHighlight() {
+  TformIncl::ResetHighlight();
+  for (int n = 1; n <= kNumbers; ++n)
+    if (QTableWidgetItem* item = SG1->item(n, 0)) item->setData(Qt::ForegroundRole, QVariant());
+}
+
+void TformPhones::LoadSettings(TIniFile& Ini) {
+  TformIncl::LoadSettings(Ini);
+  for (int n = 1; n <= kNumbers; ++n)
+    SetNumber(n, QString::fromStdString(Ini.ReadString(kNumbersSection, NumberKey(n), "")));
+  UpdateDispatchControls();
+}
+
+void TformPhones::SaveSettings(TIniFile& Ini) {
+  TformIncl::SaveSettings(Ini);
+  for (int n = 1; n <= kNumbers; ++n) Ini.WriteString(kNumbersSection, NumberKey(n), Number(n).toStdString());
+}
+
+void TformPhones::LoadDefaults() {
+  TformIncl::LoadDefaults();
+  UpdateDispatchControls();
+}
+
+void TformPhones::UpdateDispatchControls() {
+  if (cbPhones->isChecked()) {
+    for (QRadioButton* r : {rbDispOff, rbDispOn, rbDispOnTime}) r->setEnabled(true);
+    if (rbDispOnTime->isChecked()) SetTimeEnabled(true);
+    return;
+  }
+  SetRadioChecked(rbDispOff, true);
+  for (QRadioButton* r : {rbDispOff, rbDispOn, rbDispOnTime}) r->setEnabled(false);
+  SetTimeEnabled(false);
+}
+
+// The time field has the window colour while it may be edited, the button
+// face otherwise.
+void TformPhones::SetTimeEnabled(bool enabled) {
+  etTime->setEnabled(enabled);
+  QPalette p = etTime->palette();
+  p.setColor(QPalette::Base, QApplication::palette(etTime).color(enabled ? QPalette::Base : QPalette::Button));
+  etTime->setPalette(p);
+}
+
+void TformPhones::FormShow() {
+  if (!formMain || formMain->FCreating) return;
+  if (formMain->FController && formMain->FController->GetNewLineFlag()) RzRadioGroup1->setVisible(false);
+}
+
+void TformPhones::showEvent(QShowEvent* event) {
+  TformIncl::showEvent(event);
+  FormShow();
+}
