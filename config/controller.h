@@ -20,6 +20,7 @@
 #include <string>
 
 #include <QColor>
+#include <QString>
 
 #include "config/disable_nesting.h"
 #include "config/firmware_condition.h"
@@ -86,10 +87,16 @@ class TController {
   void WriteFields(TformIncl& page);
   // Both labels of a field, coloured with one result.
   void HighlightField(const TFieldBinding& field, bool ok);
+  // One row's generic exchange (its `panel` codec): the value read is queued
+  // for its control, the result colours its labels; a value that cannot be
+  // sent fails the row alone. False when the row has no codec or failed.
+  bool ReadField(const TFieldBinding& field);
+  bool WriteField(const TFieldBinding& field, const TFieldValue& value);
   // Queues a value for the field's control(s).
   void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
   // The memo line of a field whose value could not be sent.
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
+  void FieldNotWritten(const QString& title, const std::string& why);
   // What identification learnt; read by the loop and, while the loop waits,
   // by the window's thread.
   TPanelIdentity Identity() const;
@@ -97,6 +104,18 @@ class TController {
   // Runs on the window's thread while the loop waits: connected state and the
   // controls shown or hidden by firmware version.
   void ApplyFeatureGates();
+
+  // ---- Events page, outputs and key fobs (command loop) ----
+  // events_exchange.cpp: the page's read and write, families 103 on and below.
+  void ReadEventsPage();
+  void ReadEventsPageOld();
+  void WriteEventsPage();
+  void WriteEventsPageOld();
+  // outputs_fobs.cpp: commands 23 to 26.
+  void ApplyOutputs();
+  void StartFobLearning();
+  void EndFobLearning();
+  void DeleteFobs();
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
@@ -155,6 +174,9 @@ class TController {
   bool Cancelled() const { return FCancel.load(); }
   void PauseMs(int ms);
   void ShowPage(TformIncl* page);  // a pause that a cancel cuts short
+  // A key-fob command ("+rtvregim" + code) with the window locked; true when
+  // the panel accepted it.
+  bool RtvCommand(const std::string& code);
 
  public:
   // A control of a page, looked up on the window's thread; nullptr when the

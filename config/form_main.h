@@ -37,6 +37,7 @@ class TdlgConnect;
 class TformCommon;
 class TformEvents;
 class TformIncl;
+class TformRDlg;
 class TIniFile;
 class TFormAbout;
 class TFormTranslator;
@@ -96,6 +97,7 @@ class TformMain : public QMainWindow {
   // ---- dialogs that live for the whole run ----
   TdlgSplash* dlgSplash = nullptr;
   TFormAbout* FormAbout = nullptr;
+  TformRDlg* formRDlg = nullptr;  // key-fob message dialog
   TfParam* fParam = nullptr;
   TTerminalForm* TerminalForm = nullptr;
 

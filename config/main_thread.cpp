@@ -50,10 +50,13 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdReadAll: FController->ReadAllPages(); return true;
     case kCmdWriteAll: FController->WriteAllPages(); return true;
     case kCmdFirmwareCheck: CheckFirmwareUpdate(); return true;
+    case kCmdApplyOutputs: FController->ApplyOutputs(); return true;
+    case kCmdStartFobLearning: FController->StartFobLearning(); return true;
+    case kCmdEndFobLearning: FController->EndFobLearning(); return true;
+    case kCmdDeleteFobs: FController->DeleteFobs(); return true;
     // The routines of these codes come with their pages; until then the
     // code is taken and nothing is sent.
-    case kCmdClearHistory: case kCmdSyncReadPoint: case kCmdApplyOutputs:
-    case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
+    case kCmdClearHistory: case kCmdSyncReadPoint:
     case kCmdResetFlags: case kCmdHistoryNewer: case kCmdHistoryOlder:
     case kCmdPresentedKey: case kCmdGpsPacket: case kCmdGpsAccess:
       return true;

@@ -417,7 +417,12 @@ TEST_F(CommonPageTest, ReadAllEndsOnTheCommonPageWithItsMessage) {
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
   EXPECT_EQ(messages_.back(), SharedTexts().strstr29);
-  EXPECT_EQ(Lines(before).front(), "+object");
+  // Pages are read from the last to the first: the Common page comes last.
+  const auto lines = Lines(before);
+  const auto events = std::find(lines.begin(), lines.end(), "+flagren");
+  const auto common = std::find(lines.begin(), lines.end(), "+object");
+  EXPECT_NE(common, lines.end());
+  EXPECT_LT(events, common);
   EXPECT_EQ(window_->FCurrentPage, Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(Page()->isEnabled());
