@@ -755,12 +755,14 @@ void TformEvents::ConnectHandlers() {
   connect(cbGenTr, &QComboBox::activated, this, [this] { ShowFobButtons(); });
   for (QComboBox* c : {Reg6CB[3], Reg6CB[4], Reg6CB[5], Reg6CB[6], Reg6SAB})
     connect(c, &QComboBox::activated, this, [this, c] { Reg6CB3Change(c); });
-  // The two pause fields show one panel value.
-  connect(me72, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (meFeedPause->text() != t) meFeedPause->setText(t);
+  // The two pause fields show one panel value. The texts are taken as they
+  // stand now: a change signal may carry a text that the field's rule has
+  // replaced already.
+  connect(me72, &QLineEdit::textChanged, this, [this] {
+    if (meFeedPause->text() != me72->text()) meFeedPause->setText(me72->text());
   });
-  connect(meFeedPause, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (me72->text() != t) me72->setText(t);
+  connect(meFeedPause, &QLineEdit::textChanged, this, [this] {
+    if (me72->text() != meFeedPause->text()) me72->setText(meFeedPause->text());
   });
   connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
   connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
