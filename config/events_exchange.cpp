@@ -129,6 +129,15 @@ class TEventsIo {
     const auto buttons = page.ModeButtons();
     for (int i = 0; i < 7; ++i) out.AddControlBool(buttons[static_cast<size_t>(i)], Mode == i + 1);
   }
+  // The outputs as the panel has them now (the "SET" button writes them).
+  void ReadOutputs() {
+    bool out1 = false, out2 = false;
+    const bool ok = dev.ReadOuts(out1, out2);
+    Highlight({page.lbcb1, page.lbcb2}, ok);
+    if (!ok) return;
+    out.AddControlBool(page.CheckBox1, out1);
+    out.AddControlBool(page.CheckBox2, out2);
+  }
   bool ReadField(const char* Name) { return c.ReadField(*page.Field(Name)); }
   bool WriteField(const char* Name, const TEventsSnapshot& S) {
     return c.WriteField(*page.Field(Name), S.Value(page, Name));
@@ -181,13 +190,7 @@ void TController::ReadEventsPageOld() {
   const bool phoneOk = FDevice->ReadAlPhone(phone);
   HighlightField(page.lbp1, phoneOk);
   if (phoneOk) FOutArray->AddControlText(page.etPhone1, QString::fromStdString(phone));
-  bool out1 = false, out2 = false;
-  const bool outsOk = FDevice->ReadOuts(out1, out2);
-  io.Highlight({page.lbcb1, page.lbcb2}, outsOk);
-  if (outsOk) {
-    FOutArray->AddControlBool(page.CheckBox1, out1);
-    FOutArray->AddControlBool(page.CheckBox2, out2);
-  }
+  io.ReadOutputs();
 }
 
 void TController::ReadEventsPage() {
@@ -212,7 +215,11 @@ void TController::ReadEventsPage() {
   }
   // The work mode on the page now (checking a mode button lays the page out).
   int shownMode = 0;
-  io.ApplyQueued([&] { shownMode = page.WorkMode(); });
+  io.ApplyQueued([&] {
+    // Also when the window is draining its queue already (a message box open).
+    if (renOk && m >= 1 && m <= 7) SetRadioChecked(page.ModeButtons()[static_cast<size_t>(m - 1)], true);
+    shownMode = page.WorkMode();
+  });
 
   if (m == 6) {
     std::string text;
@@ -248,13 +255,7 @@ void TController::ReadEventsPage() {
   }
   reg6Updating.Release();
 
-  bool out1 = false, out2 = false;
-  const bool outsOk = FDevice->ReadOuts(out1, out2);
-  io.Highlight({page.lbcb1, page.lbcb2}, outsOk);
-  if (outsOk) {
-    FOutArray->AddControlBool(page.CheckBox1, out1);
-    FOutArray->AddControlBool(page.CheckBox2, out2);
-  }
+  io.ReadOutputs();
 
   if (fw::kWorkMode4.Holds(id) && shownMode == 4) {
     io.ReadField("meFeedTime");

@@ -145,12 +145,15 @@ constexpr TPanelAccess kDisound = {
       return d.WriteDiSound(QString("%1").arg(n, 2, 16, QChar('0')).toUpper().toStdString());
     }};
 
-#define KOR_EVENT_ROW(n, box, check1, label1, check2, label2, ru, en)                                   \
-  {.control = check1 #n, .kind = kCheck, .group = box, .label = label1, .caption = {ru, en}, .hint = "false"}, \
-      {.control = check2 #n, .kind = kCheck, .group = box, .label = label2, .caption = {ru, en}, .hint = "false"}
-
-#define KOR_HISTORY_ROW(n, trig, rest, ru, en) KOR_EVENT_ROW(n, "RzGroupBox1", "cbHS", trig, "cbHV", rest, ru, en)
-#define KOR_FLAG_ROW(n, trig, rest, ru, en) KOR_EVENT_ROW(n, "RzGroupBox2", "cbFS", trig, "cbFV", rest, ru, en)
+// Input n in both event tables: history triggering and restore, flag
+// triggering and restore, each check box with its label.
+#define KOR_INPUT_ROWS(n, hs, hv, fs, fv, ru, en)                                                            \
+  {.control = "cbHS" #n, .kind = kCheck, .group = "RzGroupBox1", .label = hs, .caption = {ru, en}, .hint = "false"}, \
+      {.control = "cbHV" #n, .kind = kCheck, .group = "RzGroupBox1", .label = hv, .caption = {ru, en},             \
+       .hint = "false"},                                                                                          \
+      {.control = "cbFS" #n, .kind = kCheck, .group = "RzGroupBox2", .label = fs, .caption = {ru, en},             \
+       .hint = "false"},                                                                                          \
+      {.control = "cbFV" #n, .kind = kCheck, .group = "RzGroupBox2", .label = fv, .caption = {ru, en}, .hint = "false"}
 
 #define KOR_REG6_ROW(n, ED)                                                                                  \
   {.control = "Reg6CB" #n, .kind = kCombo, .group = "gb6Reg", .label = "lb6In" #n, .caption = {#n, #n},     \
@@ -159,29 +162,28 @@ constexpr TPanelAccess kDisound = {
        .keys = TKeyRule::Digits, .normalize = &EventsInput::Reg6Delay}
 
 const char* const kSeconds = "20\n30\n40\n50\n60";
+// How an alarm reaches a phone.
+constexpr TBilingual kAlarmModes = {
+    "Номер не используется\nContact ID через цифровой канал GSM\nSMS\n"
+    "Голосовой звонок (Сброс тревог по поднятию трубки)",
+    "Number is not used\nContact ID via digital GSM channel\nSMS\n"
+    "Voice call (alarms reset upon picking up the phone)"};
 
 const TFieldRow kRows[] = {
     // ---- event tables ----
     {.control = "RzGroupBox1", .kind = kGroup, .caption = {"События для записи в историю", "Events for history"}},
     {.control = "lbSrab", .kind = kLabel, .group = "RzGroupBox1", .caption = {"Срабатывание", "Triggering"}},
     {.control = "lbVost", .kind = kLabel, .group = "RzGroupBox1", .caption = {"Восст.", "Restore"}},
-    KOR_HISTORY_ROW(1, "lb2", "lb1", "Вход 1", "Input 1"),
-    KOR_HISTORY_ROW(2, "lb4", "lb3", "Вход 2", "Input 2"),
-    KOR_HISTORY_ROW(3, "lb6", "lb5", "Вход 3", "Input 3"),
-    KOR_HISTORY_ROW(4, "lb8", "lb7", "Вход 4", "Input 4"),
-    KOR_HISTORY_ROW(5, "lb10", "lb9", "Вход 5", "Input 5"),
-    KOR_HISTORY_ROW(6, "lbSr2Tr", "lbVost2Tr", "Вход 6", "Input 6"),
-    KOR_HISTORY_ROW(7, "Label6", "Label7", "Питание", "Power supply"),
     {.control = "RzGroupBox2", .kind = kGroup, .caption = {"События для флагов", "Events for flags"}},
     {.control = "lbSrab2", .kind = kLabel, .group = "RzGroupBox2", .caption = {"Срабатывание", "Triggering"}},
     {.control = "lbVost2", .kind = kLabel, .group = "RzGroupBox2", .caption = {"Восст.", "Restore"}},
-    KOR_FLAG_ROW(1, "lb13", "Label1", "Вход 1", "Input 1"),
-    KOR_FLAG_ROW(2, "lb14", "Label2", "Вход 2", "Input 2"),
-    KOR_FLAG_ROW(3, "lb15", "Label3", "Вход 3", "Input 3"),
-    KOR_FLAG_ROW(4, "lb16", "Label4", "Вход 4", "Input 4"),
-    KOR_FLAG_ROW(5, "lb17", "Label5", "Вход 5", "Input 5"),
-    KOR_FLAG_ROW(6, "lbSr2Tr2", "lbVost2Tr2", "Вход 6", "Input 6"),
-    KOR_FLAG_ROW(7, "Label8", "Label9", "Питание", "Power supply"),
+    KOR_INPUT_ROWS(1, "lb2", "lb1", "lb13", "Label1", "Вход 1", "Input 1"),
+    KOR_INPUT_ROWS(2, "lb4", "lb3", "lb14", "Label2", "Вход 2", "Input 2"),
+    KOR_INPUT_ROWS(3, "lb6", "lb5", "lb15", "Label3", "Вход 3", "Input 3"),
+    KOR_INPUT_ROWS(4, "lb8", "lb7", "lb16", "Label4", "Вход 4", "Input 4"),
+    KOR_INPUT_ROWS(5, "lb10", "lb9", "lb17", "Label5", "Вход 5", "Input 5"),
+    KOR_INPUT_ROWS(6, "lbSr2Tr", "lbVost2Tr", "lbSr2Tr2", "lbVost2Tr2", "Вход 6", "Input 6"),
+    KOR_INPUT_ROWS(7, "Label6", "Label7", "Label8", "Label9", "Питание", "Power supply"),
 
     // ---- work modes ----
     {.control = "RzGroupBox3", .kind = kGroup, .caption = {"Режимы", "Modes"}},
@@ -286,18 +288,12 @@ const TFieldRow kRows[] = {
     {.control = "etPhone1", .kind = kEdit, .group = "RzGroupBox4", .label = "lbp1", .caption = {"1", "1"},
      .hint = "+79001234567", .maxLength = 30, .panel = AlarmPhone<0>()},
     {.control = "cb1", .kind = kCombo, .group = "RzGroupBox4",
-     .items = {"Номер не используется\nContact ID через цифровой канал GSM\nSMS\n"
-               "Голосовой звонок (Сброс тревог по поднятию трубки)",
-               "Number is not used\nContact ID via digital GSM channel\nSMS\n"
-               "Voice call (alarms reset upon picking up the phone)"},
+     .items = kAlarmModes,
      .initial = "0", .when = fw::kAlarmLogic},
     {.control = "etPhone2", .kind = kEdit, .group = "RzGroupBox4", .label = "lbp2", .caption = {"2", "2"},
      .hint = "+79001234567", .maxLength = 30, .when = fw::kFullEvents, .panel = AlarmPhone<1>()},
     {.control = "cb2", .kind = kCombo, .group = "RzGroupBox4",
-     .items = {"Номер не используется\nContact ID через цифровой канал GSM\nSMS\n"
-               "Голосовой звонок (Сброс тревог по поднятию трубки)",
-               "Number is not used\nContact ID via digital GSM channel\nSMS\n"
-               "Voice call (alarms reset upon picking up the phone)"},
+     .items = kAlarmModes,
      .initial = "0", .when = fw::kAlarmLogic},
     {.control = "Panel1", .kind = kGroup, .group = "RzGroupBox4"},
     {.control = "num1rb1", .kind = kRadio, .group = "Panel1", .caption = {"И", "AND"}, .when = fw::kAlarmLogic},
@@ -358,9 +354,7 @@ const TFieldRow kRows[] = {
      .when = fw::kRtvModule},
 };
 
-#undef KOR_EVENT_ROW
-#undef KOR_HISTORY_ROW
-#undef KOR_FLAG_ROW
+#undef KOR_INPUT_ROWS
 #undef KOR_REG6_ROW
 
 TTranslationTable EventsTable() {
@@ -843,6 +837,13 @@ void TformEvents::LoadSettings(TIniFile& Ini) {
   {
     TScopedFlag loading(FLoading);
     TformIncl::LoadSettings(Ini);
+  }
+  // The key-fob choice was stored with the list of the stored mode.
+  if (const int mode = WorkMode(); mode >= 1) {
+    FGenTrItems = {0};
+    const std::vector<int>& inputs = kModeRules[mode - 1].fobInputs;
+    FGenTrItems.insert(FGenTrItems.end(), inputs.begin(), inputs.end());
+    FillFobItems();
   }
   // A mode this panel (or no panel yet) does not offer falls back to mode 1.
   for (QRadioButton* r : {RadioButton4, RadioButton5, RadioButton6, RadioButton7})

@@ -41,6 +41,7 @@ TformRDlg::TformRDlg(QWidget* Parent) : QDialog(Parent) {
   buttons->addWidget(OK);
   buttons->addStretch(1);
   layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: the size follows the text
   connect(OK, &QPushButton::clicked, this, [this] { OKClick(); });
 
   siLang_formRDlg = new TFormTranslator(this, "formRDlg", &RDlgTable);

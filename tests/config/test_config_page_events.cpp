@@ -793,6 +793,31 @@ TEST_F(KortunerTest, EventsSettingsPassThePageRules) {
   EXPECT_TRUE(p->CheckBox2->isChecked());
 }
 
+// What the page holds at exit comes back at the next start.
+TEST_F(KortunerTest, EventsSettingsComeBackAtTheNextStart) {
+  CreateWindow();
+  TformEvents* p = window_->formEvents;
+  SetRadioChecked(p->RadioButton2, true);
+  p->cbGenTr->setCurrentIndex(2);  // "Вход 5" in mode 2
+  p->cbHS[4]->setChecked(true);
+  p->Reg6CB[4]->setCurrentIndex(0);
+  p->Reg6ED[5]->setText("17");
+  p->meFeedTime->setText("100");
+  p->cb1->setCurrentIndex(2);
+  p->etPhone2->setText("+79005556677");
+  window_.reset();  // saves current.ini
+  CreateWindow();
+  p = window_->formEvents;
+  EXPECT_EQ(p->WorkMode(), 2);
+  EXPECT_EQ(p->cbGenTr->currentText(), "Вход 5");
+  EXPECT_TRUE(p->cbHS[4]->isChecked());
+  EXPECT_EQ(p->Reg6CB[4]->currentIndex(), 0);
+  EXPECT_EQ(p->Reg6ED[5]->text(), "17");
+  EXPECT_EQ(p->meFeedTime->text(), "100");
+  EXPECT_EQ(p->cb1->currentIndex(), 2);
+  EXPECT_EQ(p->etPhone2->text(), "+79005556677");
+}
+
 // ---------------------------------------------------------------- the panel's texts, alone
 
 TEST(EventsCodes, Mode6Text) {
