@@ -636,9 +636,11 @@ TEST_F(EventsPageRules, SabotageInputMustCountPassengers) {
   EXPECT_TRUE(p->Reg6EDSAB->isEnabled());
   const std::array<bool, 4> rows = {false, true, true, true};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(!p->cbFS[i + 2]->isHidden(), rows[i]) << "input " << i + 3;
-  // Out of mode 6 every input has its rows.
+  // Out of mode 6 every input has its rows; back in it, the table decides again.
   Mode(1);
   for (size_t i = 1; i < 7; ++i) EXPECT_FALSE(p->cbHV[i]->isHidden());
+  Mode(6);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(!p->cbHV[i + 2]->isHidden(), rows[i]) << "input " << i + 3;
 }
 
 TEST_F(EventsPageRules, KeyFobListPerMode) {
