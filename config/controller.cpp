@@ -15,6 +15,7 @@
 
 #include "config/feature_gates.h"
 #include "config/form_main.h"
+#include "config/form_rdlg.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
 #include "config/page_registry.h"
@@ -306,6 +307,9 @@ void TController::SetUiLocked(bool locked) {
   });
   for (QObject* w : controls) FOutArray->AddControlText(w, state);
   for (QObject* m : menus) FOutArray->AddComponent(m, state);
+  // The key-fob message dialog goes away while the panel is busy; it comes
+  // back only when a key-fob command shows it.
+  if (locked && FWindow->formRDlg) FOutArray->AddControlText(FWindow->formRDlg, "HideDlg");
 }
 
 void TController::DisableUI() {
@@ -333,9 +337,9 @@ void TController::RunPageRoutine(bool write) {
     const TPageInfo* info = FWindow->PageInfoOf(page);
     if (page && info && (write ? info->writable : info->readable) && info->when.Holds(Identity())) {
       if (write)
-        WriteFields(*page);
+        info->write ? info->write(*this) : WriteFields(*page);
       else
-        ReadFields(*page);
+        info->read ? info->read(*this) : ReadFields(*page);
     }
   } catch (const TModemException& e) {
     Memo(e.what());

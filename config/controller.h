@@ -91,6 +91,11 @@ class TController {
   void WriteFields(TformIncl& page);
   // Both labels of a field, coloured with one result.
   void HighlightField(const TFieldBinding& field, bool ok);
+  // One row's generic exchange (its `panel` codec): the value read is queued
+  // for its control, the result colours its labels; a value that cannot be
+  // sent fails the row alone. False when the row has no codec or failed.
+  bool ReadField(const TFieldBinding& field);
+  bool WriteField(const TFieldBinding& field, const TFieldValue& value);
   // Queues a value for the field's control(s).
   void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
   // The memo line of a field whose value could not be sent (named by its
@@ -120,6 +125,18 @@ class TController {
   void ToggleGpsAccess();  // command 37: the line passed through to the receiver, or back
   // Window's thread: sends a receiver packet between two loop exchanges.
   void WriteGpsPacket(const std::string& packet);
+
+  // ---- Events page, outputs and key fobs (command loop) ----
+  // events_exchange.cpp: the page's read and write, families 103 on and below.
+  void ReadEventsPage();
+  void ReadEventsPageOld();
+  void WriteEventsPage();
+  void WriteEventsPageOld();
+  // outputs_fobs.cpp: commands 23 to 26.
+  void ApplyOutputs();
+  void StartFobLearning();
+  void EndFobLearning();
+  void DeleteFobs();
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
@@ -183,6 +200,10 @@ class TController {
   bool SwitchGpsAccessOff(int waitMs);
   void EndGpsAccess();             // leaving the session: access off while the line answers
   void ShowGpsAccess();
+  // A key-fob command ("+rtvregim" + code) with the window locked; true when
+  // the panel accepted it.
+  bool RtvCommand(const std::string& code);
+
 
   TformMain* FWindow;
   bool FModemMode;

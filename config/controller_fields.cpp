@@ -77,6 +77,30 @@ void TController::FieldNotWritten(const QString& Title, const std::string& Why) 
   FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(Title, Why), true, true);
 }
 
+bool TController::ReadField(const TFieldBinding& Field) {
+  const TFieldRow& row = *Field.row;
+  if (!row.panel.read) return false;
+  TFieldValue v;
+  const bool ok = row.panel.read(*FDevice, v);
+  HighlightField(Field, ok);
+  if (ok) PostFieldValue(Field, v);
+  return ok;
+}
+
+bool TController::WriteField(const TFieldBinding& Field, const TFieldValue& Value) {
+  const TFieldRow& row = *Field.row;
+  if (!row.panel.write) return false;
+  bool ok = false;
+  try {
+    ok = row.panel.write(*FDevice, Value);
+  } catch (const TFieldValueError& e) {
+    // Nothing was sent for this field; the rest of the page goes on.
+    FieldNotWritten(Field, e.what());
+  }
+  HighlightField(Field, ok);
+  return ok;
+}
+
 void TController::ReadFields(TformIncl& Page) {
   const TPanelIdentity id = Identity();
   const TFieldValue none;
@@ -88,11 +112,7 @@ void TController::ReadFields(TformIncl& Page) {
       if (!row.read(ctx)) break;
       continue;
     }
-    if (!row.panel.read) continue;
-    TFieldValue v;
-    const bool ok = row.panel.read(*FDevice, v);
-    HighlightField(f, ok);
-    if (ok) PostFieldValue(f, v);
+    ReadField(f);
   }
 }
 
@@ -113,14 +133,6 @@ void TController::WriteFields(TformIncl& Page) {
       if (!row.write(ctx)) break;
       continue;
     }
-    if (!row.panel.write) continue;
-    bool ok = false;
-    try {
-      ok = row.panel.write(*FDevice, values[i]);
-    } catch (const TFieldValueError& e) {
-      // Nothing was sent for this field; the rest of the page goes on.
-      FieldNotWritten(f, e.what());
-    }
-    HighlightField(f, ok);
+    WriteField(f, values[i]);
   }
 }

@@ -83,4 +83,21 @@ inline constexpr TFirmwareCondition kAlternativeGprs = VersionFrom(49);    // th
 inline constexpr TFirmwareCondition kDnsServers = VersionFrom(53);         // DNS servers of both sets
 // Phones page
 inline constexpr TFirmwareCondition kDispatcherLink = FamilyFrom(502);     // "disp"
+// Events page
+// Families 103 on: the full events exchange (work modes 1-7, alarm phones 1
+// and 2 by index); below, work modes 1 and 2 and a single alarm phone.
+inline constexpr TFirmwareCondition kFullEvents = FamilyFrom(103);
+inline constexpr TFirmwareCondition kAlarmLogic = FamilyFrom(118);         // "allogic": how alarms reach the phones
+inline constexpr TFirmwareCondition kWorkMode3 = FamilyFrom(205);
+inline constexpr TFirmwareCondition kWorkMode4 = VersionFrom(22);          // motion sensor on input 5
+inline constexpr TFirmwareCondition kWorkMode5 = VersionFrom(34);          // motion sensor on input 3, output 1 blocking
+inline constexpr TFirmwareCondition kIdentTime = VersionFrom(39);          // "ident4time"
+inline constexpr TFirmwareCondition kAnalogInputs = VersionFrom(42);       // analog input modes, "sensflow"
+inline constexpr TFirmwareCondition kAnalogLayout2 = VersionFrom(71);      // frequency fuel sensors, "freqsens"
+inline constexpr TFirmwareCondition kWorkMode6 = VersionFrom(73);          // passenger flow, "reg6set"
+inline constexpr TFirmwareCondition kWorkMode7 = VersionFrom(84);          // "reg7set"
+inline constexpr TFirmwareCondition kDispatcherOutput = VersionFrom(95);   // output 1 in the dispatcher link, "disound"
+inline constexpr TFirmwareCondition kAnalogLayout3 = VersionFrom(100);     // averaging analog sensors, "algfuel"
+// The key fobs of the RTV radio module: "rtvflag" and the learning commands.
+inline constexpr TFirmwareCondition kRtvModule = {.minVersion = 125, .modelIndex = 2, .needsRtv = true};
 }  // namespace fw

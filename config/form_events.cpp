@@ -1,58 +1,485 @@
 #include "config/form_events.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "config/controller.h"
+#include "config/form_keys.h"
+#include "config/form_main.h"
+#include "config/form_rdlg.h"
+#include "config/main_thread.h"
+#include "config/out_array.h"
+#include "config/page_controls.h"
+#include "config/scoped_flag.h"
 #include "config/translation.h"
+#include "link/dev_korvant.h"
+
+// ---------------------------------------------------------------- field rules
+
+namespace EventsInput {
+
+namespace {
+
+// The number the text's digits make; a text without digits counts as 0.
+long long DigitsValue(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit()) digits += c;
+  bool ok = false;
+  const long long v = digits.left(9).toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+QString Clamped(const QString& text, int minimum, int maximum, int width) {
+  long long v = DigitsValue(text);
+  if (v < minimum) v = minimum;
+  if (v > maximum) v = maximum;
+  return QString("%1").arg(v, width, 10, QChar('0'));
+}
+
+}  // namespace
+
+QString Me71(const QString& text) { return Clamped(text, 5, 20, 2); }
+QString FeedTime(const QString& text) { return Clamped(text, 40, 254, 3); }
+QString Ident(const QString& text) { return Clamped(text, 20, 50, 2); }
+QString IdentTime(const QString& text) { return Clamped(text, 1, 255, 3); }
+QString Disound(const QString& text) { return Clamped(text, 0, 254, 3); }
+
+QString FeedPause(const QString& text) {
+  // Whole seconds before the comma, tenths after it; a blank counts as 0.
+  QString t = text;
+  t.replace('.', ',');
+  const qsizetype comma = t.indexOf(',');
+  const long long whole = DigitsValue(comma < 0 ? t : t.left(comma));
+  const long long tenth = comma < 0 ? 0 : DigitsValue(t.mid(comma + 1, 1));
+  long long v = whole * 10 + tenth;
+  if (v < 5) v = 5;
+  if (v > 40) v = 40;
+  return QString("%1,%2").arg(v / 10).arg(v % 10);
+}
+
+QString Reg6Delay(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit()) digits += c;
+  if (digits.isEmpty()) return digits;
+  return DigitsValue(digits) > 254 ? QString("254") : digits;
+}
+
+bool Tenths(const QString& text, int& tenths) {
+  QString t = text.trimmed();
+  t.replace(',', '.');
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || t.isEmpty() || v < 0 || v > 25.5) return false;
+  tenths = static_cast<int>(std::lround(v * 10));
+  return true;
+}
+
+}  // namespace EventsInput
 
 namespace {
 
 constexpr TFieldKind kCheck = TFieldKind::CheckBox;
 constexpr TFieldKind kRadio = TFieldKind::Radio;
+constexpr TFieldKind kGroup = TFieldKind::Group;
+constexpr TFieldKind kLabel = TFieldKind::Label;
+constexpr TFieldKind kMask = TFieldKind::MaskEdit;
+constexpr TFieldKind kCombo = TFieldKind::Combo;
+constexpr TFieldKind kEdit = TFieldKind::Edit;
 
-#define KOR_EVENT_ROW(n, label)                                                                            \
-  {.control = "cbHS" #n, .kind = kCheck, .group = "RzGroupBox1", .caption = {label}, .hint = "false"},     \
-      {.control = "cbHV" #n, .kind = kCheck, .group = "RzGroupBox1", .caption = {label}, .hint = "false"}, \
-      {.control = "cbFS" #n, .kind = kCheck, .group = "RzGroupBox2", .caption = {label}, .hint = "false"}, \
-      {.control = "cbFV" #n, .kind = kCheck, .group = "RzGroupBox2", .caption = {label}, .hint = "false"}
+// ---- exchanges of the plain fields ----
+
+template <int Index>
+constexpr TPanelAccess AlarmPhone() {
+  return {[](TDevKorvant& d, TFieldValue& v) {
+            std::string s;
+            if (!d.ReadAlPhoneItem(s, Index)) return false;
+            v.text = QString::fromStdString(s);
+            return true;
+          },
+          [](TDevKorvant& d, const TFieldValue& v) {
+            const std::string s = v.text.toStdString();
+            return d.WriteAlPhoneItem(s.empty() ? std::string(" ") : s, Index);
+          }};
+}
+
+// "feedpause": tenths of a second <-> "0,5".
+constexpr TPanelAccess kFeedPause = {
+    [](TDevKorvant& d, TFieldValue& v) {
+      int32_t n = 0;
+      if (!d.ReadFeedPause(n)) return false;
+      v.text = QString("%1,%2").arg(n / 10).arg(n % 10);
+      return true;
+    },
+    [](TDevKorvant& d, const TFieldValue& v) {
+      int tenths = 0;
+      if (!EventsInput::Tenths(v.text, tenths)) throw TFieldValueError("\"" + v.text.toStdString() + "\"");
+      return d.WriteFeedPause(tenths);
+    }};
+
+// "disound": seconds as two hex digits <-> decimal.
+constexpr TPanelAccess kDisound = {
+    [](TDevKorvant& d, TFieldValue& v) {
+      std::string s;
+      if (!d.ReadDiSound(s)) return false;
+      bool ok = false;
+      const int n = QString::fromStdString(s).trimmed().toInt(&ok, 16);
+      if (!ok || s.empty()) return false;  // not hex: the field fails, nothing changes
+      v.text = QString::number(n);
+      return true;
+    },
+    [](TDevKorvant& d, const TFieldValue& v) {
+      const int n = field::IntOf(v.text, 0, 255);
+      return d.WriteDiSound(QString("%1").arg(n, 2, 16, QChar('0')).toUpper().toStdString());
+    }};
+
+// Input n in both event tables: history triggering and restore, flag
+// triggering and restore, each check box with its label.
+#define KOR_INPUT_ROWS(n, hs, hv, fs, fv, ru, en)                                                            \
+  {.control = "cbHS" #n, .kind = kCheck, .group = "RzGroupBox1", .label = hs, .caption = {ru, en}, .hint = "false"}, \
+      {.control = "cbHV" #n, .kind = kCheck, .group = "RzGroupBox1", .label = hv, .caption = {ru, en},             \
+       .hint = "false"},                                                                                          \
+      {.control = "cbFS" #n, .kind = kCheck, .group = "RzGroupBox2", .label = fs, .caption = {ru, en},             \
+       .hint = "false"},                                                                                          \
+      {.control = "cbFV" #n, .kind = kCheck, .group = "RzGroupBox2", .label = fv, .caption = {ru, en}, .hint = "false"}
+
+#define KOR_REG6_ROW(n, ED)                                                                                  \
+  {.control = "Reg6CB" #n, .kind = kCombo, .group = "gb6Reg", .label = "lb6In" #n, .caption = {#n, #n},     \
+   .items = {"Пассажиропоток\nДискретный вход", "Passenger flow\nDiscrete input"}, .initial = "1"},         \
+      {.control = ED, .kind = kEdit, .group = "gb6Reg", .initial = "0", .maxLength = 3,                    \
+       .keys = TKeyRule::Digits, .normalize = &EventsInput::Reg6Delay}
+
+const char* const kSeconds = "20\n30\n40\n50\n60";
+// How an alarm reaches a phone.
+constexpr TBilingual kAlarmModes = {
+    "Номер не используется\nContact ID через цифровой канал GSM\nSMS\n"
+    "Голосовой звонок (Сброс тревог по поднятию трубки)",
+    "Number is not used\nContact ID via digital GSM channel\nSMS\n"
+    "Voice call (alarms reset upon picking up the phone)"};
 
 const TFieldRow kRows[] = {
-    {.control = "RzGroupBox1", .kind = TFieldKind::Group,
-     .caption = {"События для записи в историю", "Events for history"}},
-    {.control = "RzGroupBox2", .kind = TFieldKind::Group, .caption = {"События для флагов", "Events for flags"}},
-    KOR_EVENT_ROW(1, "Вход 1"), KOR_EVENT_ROW(2, "Вход 2"), KOR_EVENT_ROW(3, "Вход 3"),
-    KOR_EVENT_ROW(4, "Вход 4"), KOR_EVENT_ROW(5, "Вход 5"), KOR_EVENT_ROW(6, "Вход 6"),
-    KOR_EVENT_ROW(7, "Питание"),
-    {.control = "RzGroupBox3", .kind = TFieldKind::Group, .caption = {"Режимы", "Modes"}},
+    // ---- event tables ----
+    {.control = "RzGroupBox1", .kind = kGroup, .caption = {"События для записи в историю", "Events for history"}},
+    {.control = "lbSrab", .kind = kLabel, .group = "RzGroupBox1", .caption = {"Срабатывание", "Triggering"}},
+    {.control = "lbVost", .kind = kLabel, .group = "RzGroupBox1", .caption = {"Восст.", "Restore"}},
+    {.control = "RzGroupBox2", .kind = kGroup, .caption = {"События для флагов", "Events for flags"}},
+    {.control = "lbSrab2", .kind = kLabel, .group = "RzGroupBox2", .caption = {"Срабатывание", "Triggering"}},
+    {.control = "lbVost2", .kind = kLabel, .group = "RzGroupBox2", .caption = {"Восст.", "Restore"}},
+    KOR_INPUT_ROWS(1, "lb2", "lb1", "lb13", "Label1", "Вход 1", "Input 1"),
+    KOR_INPUT_ROWS(2, "lb4", "lb3", "lb14", "Label2", "Вход 2", "Input 2"),
+    KOR_INPUT_ROWS(3, "lb6", "lb5", "lb15", "Label3", "Вход 3", "Input 3"),
+    KOR_INPUT_ROWS(4, "lb8", "lb7", "lb16", "Label4", "Вход 4", "Input 4"),
+    KOR_INPUT_ROWS(5, "lb10", "lb9", "lb17", "Label5", "Вход 5", "Input 5"),
+    KOR_INPUT_ROWS(6, "lbSr2Tr", "lbVost2Tr", "lbSr2Tr2", "lbVost2Tr2", "Вход 6", "Input 6"),
+    KOR_INPUT_ROWS(7, "Label6", "Label7", "Label8", "Label9", "Питание", "Power supply"),
+
+    // ---- work modes ----
+    {.control = "RzGroupBox3", .kind = kGroup, .caption = {"Режимы", "Modes"}},
     {.control = "RadioButton1", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb1",
      .caption = {"Режим 1", "Mode 1"}, .hint = "true"},
     {.control = "RadioButton2", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb2",
      .caption = {"Режим 2", "Mode 2"}, .hint = "false"},
     {.control = "RadioButton3", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb3",
-     .caption = {"Режим 3", "Mode 3"}, .hint = "false"},
+     .caption = {"Режим 3", "Mode 3"}, .hint = "false", .when = fw::kWorkMode3},
     {.control = "RadioButton4", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb4",
-     .caption = {"Режим 4", "Mode 4"}, .hidden = true},
+     .caption = {"Режим 4", "Mode 4"}, .hidden = true, .when = fw::kWorkMode4},
     {.control = "RadioButton5", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb5",
-     .caption = {"Режим 5", "Mode 5"}, .hidden = true},
+     .caption = {"Режим 5", "Mode 5"}, .hidden = true, .when = fw::kWorkMode5},
     {.control = "RadioButton6", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb6",
-     .caption = {"Режим 6", "Mode 6"}, .hidden = true},
+     .caption = {"Режим 6", "Mode 6"}, .hidden = true, .when = fw::kWorkMode6},
     {.control = "RadioButton7", .kind = kRadio, .group = "RzGroupBox3", .label = "lbrb7",
-     .caption = {"Режим 7", "Mode 7"}, .hidden = true},
+     .caption = {"Режим 7", "Mode 7"}, .hidden = true, .when = fw::kWorkMode7},
+    {.control = "meIdentTime", .kind = kMask, .group = "RzGroupBox3", .label = "lbIdentTime",
+     .caption = {"Время идентиф. по 6 входу", "Identification time by 6 input"}, .hint = "010",
+     .inputMask = "999;_", .normalize = &EventsInput::IdentTime, .hidden = true, .when = fw::kIdentTime,
+     .panel = field::Number<&TDevKorvant::ReadIdent4Time, &TDevKorvant::WriteIdent4Time, 0, 255>()},
+
+    // motion sensor of modes 4 and 5
+    {.control = "gbNot7Reg", .kind = kGroup, .group = "RzGroupBox3",
+     .caption = {"Параметры датчика перемещения", "Motion sensor parameters"}, .hidden = true},
+    {.control = "meFeedTime", .kind = kMask, .group = "gbNot7Reg", .label = "lbFeedTime",
+     .caption = {"Время до включения датчика после выключения зажигания",
+                 "Time before the sensor is on after the ignition is off"},
+     .hint = "040", .inputMask = "999;_", .normalize = &EventsInput::FeedTime,
+     .panel = field::Number<&TDevKorvant::ReadFeedTime, &TDevKorvant::WriteFeedTime, 0, 255>()},
+    {.control = "meFeedPause", .kind = kMask, .group = "gbNot7Reg", .label = "lbFeedPause",
+     .caption = {"Максимальная пауза между импульсами от датчика", "Longest pause between the sensor's pulses"},
+     .hint = "0,5", .inputMask = "9,9;_", .normalize = &EventsInput::FeedPause, .panel = kFeedPause},
+    {.control = "meIdent", .kind = kMask, .group = "gbNot7Reg", .label = "lbIdent",
+     .caption = {"Период идентификации", "Identification period"}, .hint = "30", .inputMask = "99;_",
+     .normalize = &EventsInput::Ident},
+    {.control = "rgInvers", .kind = kGroup, .group = "gbNot7Reg",
+     .caption = {"Инверсия 1 выхода", "Output 1 inversion"}},
+    {.control = "rbInvOff", .kind = kRadio, .group = "rgInvers", .label = "lbInvOff",
+     .caption = {"Инверсия выключена", "Inversion off"}, .hint = "false"},
+    {.control = "rbInvOn", .kind = kRadio, .group = "rgInvers", .label = "lbInvOn",
+     .caption = {"Инверсия включена", "Inversion on"}, .hint = "true"},
+    {.control = "Label11", .kind = kLabel, .group = "gbNot7Reg"},
+
+    // mode 6 input table
+    {.control = "gb6Reg", .kind = kGroup, .group = "RzGroupBox3", .caption = {"Режим 6", "Mode 6"}, .hidden = true},
+    {.control = "lb6Input", .kind = kLabel, .group = "gb6Reg", .caption = {"Вход", "Input"}},
+    {.control = "lb6Purpose", .kind = kLabel, .group = "gb6Reg", .caption = {"Назначение", "Purpose"}},
+    {.control = "lb6Delay", .kind = kLabel, .group = "gb6Reg", .caption = {"Задержка", "Delay"}},
+    {.control = "Reg6CB1", .kind = kCombo, .group = "gb6Reg", .label = "lb6In1", .caption = {"1", "1"},
+     .items = {"Зажигание", "Ignition"}, .initial = "0", .disabled = true},
+    {.control = "Reg6Ed1", .kind = kEdit, .group = "gb6Reg", .initial = "0", .maxLength = 3,
+     .keys = TKeyRule::Digits, .normalize = &EventsInput::Reg6Delay, .disabled = true},
+    {.control = "Reg6CB2", .kind = kCombo, .group = "gb6Reg", .label = "lb6In2", .caption = {"2", "2"},
+     .items = {"Пассажиропоток", "Passenger flow"}, .initial = "0", .disabled = true},
+    {.control = "Reg6ED2", .kind = kEdit, .group = "gb6Reg", .initial = "0", .maxLength = 3,
+     .keys = TKeyRule::Digits, .normalize = &EventsInput::Reg6Delay, .disabled = true},
+    KOR_REG6_ROW(3, "Reg6ED3"),
+    KOR_REG6_ROW(4, "Reg6ED4"),
+    KOR_REG6_ROW(5, "Reg6ED5"),
+    KOR_REG6_ROW(6, "Reg6ED6"),
+    {.control = "Reg6SAB", .kind = kCombo, .group = "gb6Reg", .label = "Label23",
+     .caption = {"Формировать \"Тревога саботаж\" по входу:", "Raise \"Sabotage alarm\" on input:"},
+     .items = {"Не используется\n3 вход\n4 вход\n5 вход\n6 вход", "Not used\nInput 3\nInput 4\nInput 5\nInput 6"},
+     .initial = "0"},
+    {.control = "Reg6EDSAB", .kind = kEdit, .group = "gb6Reg", .label = "Label24", .caption = {"Задержка", "Delay"},
+     .initial = "0", .maxLength = 3, .keys = TKeyRule::Digits, .normalize = &EventsInput::Reg6Delay,
+     .disabled = true},
+    {.control = "lb6Reg", .kind = kLabel, .group = "RzGroupBox3",
+     .caption = {"* вход \"Пассажиропоток\" считает пассажиров и не записывает событий",
+                 "* a \"Passenger flow\" input counts passengers and records no events"},
+     .hidden = true},
+
+    // motion sensor of mode 7
+    {.control = "gb7Reg", .kind = kGroup, .caption = {"Параметры датчика перемещения", "Motion sensor parameters"},
+     .hidden = true},
+    {.control = "me71", .kind = kMask, .group = "gb7Reg", .label = "lb71",
+     .caption = {"Продолжительность сработки датчика", "Sensor triggering duration"}, .hint = "05",
+     .inputMask = "99;_", .normalize = &EventsInput::Me71},
+    {.control = "me72", .kind = kMask, .group = "gb7Reg", .label = "lb72",
+     .caption = {"Максимальная пауза между импульсами от датчика", "Longest pause between the sensor's pulses"},
+     .hint = "0,5", .inputMask = "9,9;_", .normalize = &EventsInput::FeedPause, .panel = kFeedPause},
+    {.control = "cb73", .kind = kCombo, .group = "gb7Reg", .label = "lb73",
+     .caption = {"Период идентификации", "Identification period"}, .items = {kSeconds, kSeconds}, .hint = "0"},
+    {.control = "cb74", .kind = kCombo, .group = "gb7Reg", .label = "lb74",
+     .caption = {"Время включения выхода 1 в режиме охраны", "Output 1 on-time in guard mode"},
+     .items = {kSeconds, kSeconds}, .hint = "0"},
+    {.control = "lb7Note", .kind = kLabel, .group = "gb7Reg",
+     .caption = {"* на 5 вход подключается датчик перемещения", "* Motion sensor connects to input 5"}},
+
+    // ---- manual outputs ----
+    {.control = "gbOut", .kind = kGroup, .caption = {"Управление выходами", "Outputs control"}},
+    {.control = "CheckBox1", .kind = kCheck, .group = "gbOut", .label = "lbcb1", .caption = {"Выход 1", "Output 1"},
+     .hint = "false"},
+    {.control = "CheckBox2", .kind = kCheck, .group = "gbOut", .label = "lbcb2", .caption = {"Выход 2", "Output 2"},
+     .hint = "false"},
+    {.control = "lbbtnSET", .kind = kLabel, .group = "gbOut", .caption = {"Установить", "Set"}},
+
+    // ---- alarm phones ----
+    {.control = "RzGroupBox4", .kind = kGroup,
+     .caption = {"Телефоны приёма тревожных сообщений", "Phones for alarm messages reception"}},
+    {.control = "etPhone1", .kind = kEdit, .group = "RzGroupBox4", .label = "lbp1", .caption = {"1", "1"},
+     .hint = "+79001234567", .maxLength = 30, .panel = AlarmPhone<0>()},
+    {.control = "cb1", .kind = kCombo, .group = "RzGroupBox4",
+     .items = kAlarmModes,
+     .initial = "0", .when = fw::kAlarmLogic},
+    {.control = "etPhone2", .kind = kEdit, .group = "RzGroupBox4", .label = "lbp2", .caption = {"2", "2"},
+     .hint = "+79001234567", .maxLength = 30, .when = fw::kFullEvents, .panel = AlarmPhone<1>()},
+    {.control = "cb2", .kind = kCombo, .group = "RzGroupBox4",
+     .items = kAlarmModes,
+     .initial = "0", .when = fw::kAlarmLogic},
+    {.control = "Panel1", .kind = kGroup, .group = "RzGroupBox4"},
+    {.control = "num1rb1", .kind = kRadio, .group = "Panel1", .caption = {"И", "AND"}, .when = fw::kAlarmLogic},
+    {.control = "num1rb2", .kind = kRadio, .group = "Panel1", .caption = {"Или", "OR"}, .initial = "true",
+     .when = fw::kAlarmLogic},
+
+    // ---- blocking by output 1 (mode 5) ----
+    {.control = "rgBlock", .kind = kGroup, .caption = {"Блокировка по первому выходу", "Blocking by first output"},
+     .hidden = true},
+    {.control = "rbBlock3", .kind = kRadio, .group = "rgBlock", .label = "lbBlock3",
+     .caption = {"Авто-режим", "Automatic"}, .hint = "true", .when = fw::kWorkMode5},
+    {.control = "rbBlock1", .kind = kRadio, .group = "rgBlock", .label = "lbBlock1", .caption = {"Блокировать", "Block"},
+     .hint = "false", .when = fw::kWorkMode5},
+    {.control = "rbBlock2", .kind = kRadio, .group = "rgBlock", .label = "lbBlock2",
+     .caption = {"Разблокировать", "Unblock"}, .hint = "false", .when = fw::kWorkMode5},
+
+    // ---- output 1 in the dispatcher link ----
+    {.control = "gbDisound", .kind = kGroup,
+     .caption = {"Работа Выхода 1 (1,6 режим) в дисп. связи", "Output 1 (modes 1, 6) in the dispatcher link"},
+     .hidden = true},
+    {.control = "meDisound", .kind = kMask, .group = "gbDisound", .label = "lbDisound1",
+     .caption = {"Включение Выхода 1 на время (при организации диспетчерской связи)",
+                 "Output 1 on for a time (while a dispatcher link is set up)"},
+     .hint = "000", .inputMask = "999;_", .normalize = &EventsInput::Disound, .when = fw::kDispatcherOutput,
+     .panel = kDisound},
+    {.control = "lbDisound2", .kind = kLabel, .group = "gbDisound", .caption = {"сек", "sec"}},
+    {.control = "lbDisound3", .kind = kLabel, .group = "gbDisound",
+     .caption = {"0 сек - Выход 1 включен на все время диспетчерской связи",
+                 "0 sec - output 1 is on for the whole dispatcher link"}},
+
+    // ---- analog inputs (their items come from the page's texts) ----
+    {.control = "RzGroupBox10", .kind = kGroup,
+     .caption = {"Режимы работы аналоговых входов", "Analogue inputs operating modes"}, .hidden = true},
+    {.control = "lbAn1", .kind = kLabel, .group = "RzGroupBox10", .caption = {"Аналоговый вход 1", "Analog input 1"}},
+    {.control = "cbAn11", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .when = fw::kAnalogInputs},
+    {.control = "cbAn12", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .hidden = true,
+     .when = fw::kAnalogInputs},
+    {.control = "cbAn13", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .hidden = true,
+     .when = fw::kAnalogInputs},
+    {.control = "lbAn2", .kind = kLabel, .group = "RzGroupBox10", .caption = {"Аналоговый вход 2", "Analog input 2"}},
+    {.control = "cbAn21", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .when = fw::kAnalogInputs},
+    {.control = "cbAn22", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .hidden = true,
+     .when = fw::kAnalogInputs},
+    {.control = "cbAn23", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .hidden = true,
+     .when = fw::kAnalogInputs},
+    {.control = "lbLegendADT", .kind = kLabel, .group = "RzGroupBox10",
+     .caption = {"АДТ - аналоговый датчик топлива", "AFS - analog fuel sensor"}},
+    {.control = "lbLegendDRT", .kind = kLabel, .group = "RzGroupBox10",
+     .caption = {"ДРТ - датчик расхода топлива", "FCS - fuel consumption sensor"}},
+    {.control = "lbLegendCDT", .kind = kLabel, .group = "RzGroupBox10",
+     .caption = {"ЧДТ - частотный датчик топлива", "FFS - frequency fuel sensor"}},
+
+    // ---- key fobs of the radio module (the list's items come from the page's texts) ----
+    {.control = "RzGroupBox5", .kind = kGroup,
+     .caption = {"Настройки модуля RTV (RF - приемопередатчик)", "RTV module settings (RF-transceiver)"}},
+    {.control = "cbGenTr", .kind = kCombo, .group = "RzGroupBox5", .label = "lbGenTr",
+     .caption = {"Генерировать тревогу от брелока по входу", "Raise the key-fob alarm on input"}, .hint = "0",
+     .when = fw::kRtvModule},
 };
 
+#undef KOR_INPUT_ROWS
+#undef KOR_REG6_ROW
+
 TTranslationTable EventsTable() {
-  return TableFromFields("formEvents", {"Настройки событий, выходов", "Events, outputs setup"}, kRows);
+  TTranslationTable t = TableFromFields("formEvents", {"Настройки событий, выходов", "Events, outputs setup"}, kRows);
+  t.Caption("btnSET", "SET", "SET");
+  t.Caption("btnAdd", "Добавить брелоки", "Add trinkets");
+  t.Caption("btnDel", "Удалить брелоки", "Delete trinkets");
+  // The page's own texts.
+  t.Add("strno_use", "Отключено", "Off");
+  for (int i = 1; i <= 7; ++i)
+    t.Add(QString("strenter%1").arg(i), QString("Вход %1").arg(i), QString("Input %1").arg(i));
+  t.Add("strpower", "Питание", "Power supply");
+  t.Add("strmes2", "Вы уверены, что хотите удалить брелоки?", "Are you sure you want to delete trinkets?");
+  t.Add("strstr4", "* на 5 вход подключается датчик перемещения.", "* Motion sensor connects to input 5.");
+  t.Add("strstr5", "* на 3 вход подключается датчик перемещения.", "* Motion sensor connects to input 3.");
+  t.Add("strADT", "АДТ", "AFS");
+  t.Add("strADT1S", "АДТ усреднение за 1 СЕКУНДУ", "AFS averaging for 1 SECOND");
+  t.Add("strADT1M", "АДТ усреднение за 1 МИНУТУ", "AFS averaging for 1 MINUTE");
+  t.Add("strDRT", "ДРТ (импульсный)", "FCS (pulse)");
+  t.Add("strCDT", "ЧДТ (подключен к 6-му входу)", "FFS (connected to input 6)");
+  t.Add("strCDT3", "ЧДТ (подключен к 3-му входу)", "FFS (connected to input 3)");
+  return t;
 }
 TTableRegistrar gEventsTable("formEvents", &EventsTable);
+
+// The sabotage input rule's refusal (Russian only).
+const char* const kSabotageOnDiscrete = "Нельзя назначить саботажный вход на дискретный";
+
+// What each work mode brings, modes 1 to 7; the rest is the switch in
+// UpdateInputLayout.
+struct TModeRule {
+  std::vector<int> flagRowsOff;  // flag table rows disabled
+  std::vector<int> fobInputs;    // inputs a key fob may raise the alarm on
+  bool dispatcher;               // output 1 may serve the dispatcher link
+};
+const TModeRule kModeRules[7] = {
+    {{}, {1, 2, 3, 4, 5, 6}, true},   // 1
+    {{1, 2}, {3, 5, 6}, false},       // 2: Touch Memory keys
+    {{1, 2}, {2, 3, 5, 6}, false},    // 3: Touch Memory keys
+    {{1, 2, 4, 5}, {3}, false},       // 4: motion sensor on input 5
+    {{1, 2, 4}, {5, 6}, false},       // 5: motion sensor on input 3
+    {{}, {}, true},                   // 6: passenger flow
+    {{1, 2, 4, 5}, {3, 6}, false},    // 7: motion sensor on input 5
+};
+
+// Sets a list's items to Items, keeping the selection: texts of items that
+// stay are only relabelled; a selected item that goes selects the first.
+void SetListItems(QComboBox* Combo, const QStringList& Items) {
+  const int index = Combo->currentIndex();
+  while (Combo->count() > Items.size()) Combo->removeItem(Combo->count() - 1);
+  for (int i = 0; i < Items.size(); ++i) {
+    if (i < Combo->count())
+      Combo->setItemText(i, Items[i]);
+    else
+      Combo->addItem(Items[i]);
+  }
+  Combo->setCurrentIndex(index >= 0 && index < Combo->count() ? index : (Combo->count() ? 0 : -1));
+}
+
+// The edit's background: white when it can be edited, the button face when not.
+void SetEditLook(QLineEdit* Edit, bool Enabled) {
+  QPalette p = Edit->palette();
+  p.setColor(QPalette::Base, Enabled ? QColor(Qt::white) : Edit->palette().color(QPalette::Button));
+  Edit->setPalette(p);
+}
+
+void SetEnabled(std::initializer_list<QWidget*> Widgets, bool Enabled) {
+  for (QWidget* w : Widgets) w->setEnabled(Enabled);
+}
+
+// A fresh grid for a group whose generic grid does not fit it.
+QGridLayout* FreshGrid(QWidget* Box) {
+  delete Box->layout();
+  return new QGridLayout(Box);
+}
+
+void FitWidth(QWidget* Edit, const char* Sample) {
+  Edit->setMaximumWidth(Edit->fontMetrics().horizontalAdvance(QString::fromLatin1(Sample)) + 24);
+}
 
 }  // namespace
 
 std::span<const TFieldRow> EventsFields() { return kRows; }
 
+// ---------------------------------------------------------------- creation
+
 TformEvents::TformEvents(QWidget* owner) : TformIncl("formEvents", owner) {
   setWindowTitle("Настройки событий, выходов");
   BuildFields(*this, kRows);
+  BindControls();
+  ArrangeControls();
+  siLang1 = new TFormTranslator(this, "formEvents", &EventsTable);
+  siLang1->Apply();
+  connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
+  ConnectHandlers();
+  // FormCreate: the alarm phones unused, the key-fob list with every input.
+  cb1->setCurrentIndex(0);
+  cb2->setCurrentIndex(0);
+  FGenTrItems = {0, 1, 2, 3, 4, 5, 6};
+  FillFobItems();
+  cbGenTr->setCurrentIndex(0);
+  FillAnalogItems(true);
+  for (QComboBox* c : {cbAn11, cbAn12, cbAn13, cbAn21, cbAn22, cbAn23}) c->setCurrentIndex(0);
+}
+
+void TformEvents::BindControls() {
+  RzGroupBox1 = Bind<QGroupBox>("RzGroupBox1");
+  RzGroupBox2 = Bind<QGroupBox>("RzGroupBox2");
+  lbSrab = Bind<QLabel>("lbSrab");
+  lbVost = Bind<QLabel>("lbVost");
+  lbSrab2 = Bind<QLabel>("lbSrab2");
+  lbVost2 = Bind<QLabel>("lbVost2");
+  for (int i = 0; i < 7; ++i) {
+    const QString n = QString::number(i + 1);
+    cbHS[i] = Bind<QCheckBox>(("cbHS" + n).toUtf8().constData());
+    cbHV[i] = Bind<QCheckBox>(("cbHV" + n).toUtf8().constData());
+    cbFS[i] = Bind<QCheckBox>(("cbFS" + n).toUtf8().constData());
+    cbFV[i] = Bind<QCheckBox>(("cbFV" + n).toUtf8().constData());
+    lbHS[i] = Field(cbHS[i]->objectName().toUtf8().constData())->label;
+    lbHV[i] = Field(cbHV[i]->objectName().toUtf8().constData())->label;
+    lbFS[i] = Field(cbFS[i]->objectName().toUtf8().constData())->label;
+    lbFV[i] = Field(cbFV[i]->objectName().toUtf8().constData())->label;
+  }
+  RzGroupBox3 = Bind<QGroupBox>("RzGroupBox3");
   RadioButton1 = Bind<QRadioButton>("RadioButton1");
   RadioButton2 = Bind<QRadioButton>("RadioButton2");
   RadioButton3 = Bind<QRadioButton>("RadioButton3");
@@ -67,16 +494,372 @@ TformEvents::TformEvents(QWidget* owner) : TformIncl("formEvents", owner) {
   lbrb5 = Bind<QLabel>("lbrb5");
   lbrb6 = Bind<QLabel>("lbrb6");
   lbrb7 = Bind<QLabel>("lbrb7");
-  for (int i = 0; i < 7; ++i) {
-    const QString n = QString::number(i + 1);
-    cbHS[i] = Bind<QCheckBox>(("cbHS" + n).toUtf8().constData());
-    cbHV[i] = Bind<QCheckBox>(("cbHV" + n).toUtf8().constData());
-    cbFS[i] = Bind<QCheckBox>(("cbFS" + n).toUtf8().constData());
-    cbFV[i] = Bind<QCheckBox>(("cbFV" + n).toUtf8().constData());
+  lbIdentTime = Bind<QLabel>("lbIdentTime");
+  meIdentTime = Bind<TMaskEdit>("meIdentTime");
+  lb6Reg = Bind<QLabel>("lb6Reg");
+  gbNot7Reg = Bind<QGroupBox>("gbNot7Reg");
+  lbFeedTime = Bind<QLabel>("lbFeedTime");
+  lbFeedPause = Bind<QLabel>("lbFeedPause");
+  lbIdent = Bind<QLabel>("lbIdent");
+  meFeedTime = Bind<TMaskEdit>("meFeedTime");
+  meFeedPause = Bind<TMaskEdit>("meFeedPause");
+  meIdent = Bind<TMaskEdit>("meIdent");
+  rgInvers = Bind<QGroupBox>("rgInvers");
+  rbInvOff = Bind<QRadioButton>("rbInvOff");
+  rbInvOn = Bind<QRadioButton>("rbInvOn");
+  lbInvOff = Bind<QLabel>("lbInvOff");
+  lbInvOn = Bind<QLabel>("lbInvOn");
+  Label11 = Bind<QLabel>("Label11");
+  gb6Reg = Bind<QGroupBox>("gb6Reg");
+  Reg6ED[1] = Bind<QLineEdit>("Reg6Ed1");
+  for (int i = 1; i <= 6; ++i) {
+    Reg6CB[i] = Bind<QComboBox>(QString("Reg6CB%1").arg(i).toUtf8().constData());
+    if (i > 1) Reg6ED[i] = Bind<QLineEdit>(QString("Reg6ED%1").arg(i).toUtf8().constData());
   }
-  siLang1 = new TFormTranslator(this, "formEvents", &EventsTable);
-  siLang1->Apply();
+  Reg6SAB = Bind<QComboBox>("Reg6SAB");
+  Reg6EDSAB = Bind<QLineEdit>("Reg6EDSAB");
+  gb7Reg = Bind<QGroupBox>("gb7Reg");
+  lb71 = Bind<QLabel>("lb71");
+  lb72 = Bind<QLabel>("lb72");
+  lb73 = Bind<QLabel>("lb73");
+  lb74 = Bind<QLabel>("lb74");
+  me71 = Bind<TMaskEdit>("me71");
+  me72 = Bind<TMaskEdit>("me72");
+  cb73 = Bind<QComboBox>("cb73");
+  cb74 = Bind<QComboBox>("cb74");
+  gbOut = Bind<QGroupBox>("gbOut");
+  lbcb1 = Bind<QLabel>("lbcb1");
+  lbcb2 = Bind<QLabel>("lbcb2");
+  lbbtnSET = Bind<QLabel>("lbbtnSET");
+  CheckBox1 = Bind<QCheckBox>("CheckBox1");
+  CheckBox2 = Bind<QCheckBox>("CheckBox2");
+  RzGroupBox4 = Bind<QGroupBox>("RzGroupBox4");
+  lbp1 = Bind<QLabel>("lbp1");
+  lbp2 = Bind<QLabel>("lbp2");
+  etPhone1 = Bind<QLineEdit>("etPhone1");
+  etPhone2 = Bind<QLineEdit>("etPhone2");
+  cb1 = Bind<QComboBox>("cb1");
+  cb2 = Bind<QComboBox>("cb2");
+  Panel1 = Bind<QGroupBox>("Panel1");
+  num1rb1 = Bind<QRadioButton>("num1rb1");
+  num1rb2 = Bind<QRadioButton>("num1rb2");
+  rgBlock = Bind<QGroupBox>("rgBlock");
+  rbBlock1 = Bind<QRadioButton>("rbBlock1");
+  rbBlock2 = Bind<QRadioButton>("rbBlock2");
+  rbBlock3 = Bind<QRadioButton>("rbBlock3");
+  lbBlock1 = Bind<QLabel>("lbBlock1");
+  lbBlock2 = Bind<QLabel>("lbBlock2");
+  lbBlock3 = Bind<QLabel>("lbBlock3");
+  gbDisound = Bind<QGroupBox>("gbDisound");
+  lbDisound1 = Bind<QLabel>("lbDisound1");
+  lbDisound2 = Bind<QLabel>("lbDisound2");
+  lbDisound3 = Bind<QLabel>("lbDisound3");
+  meDisound = Bind<TMaskEdit>("meDisound");
+  RzGroupBox10 = Bind<QGroupBox>("RzGroupBox10");
+  lbAn1 = Bind<QLabel>("lbAn1");
+  lbAn2 = Bind<QLabel>("lbAn2");
+  cbAn11 = Bind<QComboBox>("cbAn11");
+  cbAn12 = Bind<QComboBox>("cbAn12");
+  cbAn13 = Bind<QComboBox>("cbAn13");
+  cbAn21 = Bind<QComboBox>("cbAn21");
+  cbAn22 = Bind<QComboBox>("cbAn22");
+  cbAn23 = Bind<QComboBox>("cbAn23");
+  RzGroupBox5 = Bind<QGroupBox>("RzGroupBox5");
+  lbGenTr = Bind<QLabel>("lbGenTr");
+  cbGenTr = Bind<QComboBox>("cbGenTr");
+
+  // The page's buttons are no field rows.
+  btnSET = new QPushButton("SET", gbOut);
+  btnSET->setObjectName("btnSET");
+  btnAdd = new QPushButton("Добавить брелоки", RzGroupBox5);
+  btnAdd->setObjectName("btnAdd");
+  btnAdd->hide();
+  btnDel = new QPushButton("Удалить брелоки", RzGroupBox5);
+  btnDel->setObjectName("btnDel");
+  btnDel->hide();
 }
+
+// The generic grid puts each field on a line of its own; the tables, the
+// mode buttons and the paired lists are laid out here.
+void TformEvents::ArrangeControls() {
+  for (auto [box, captionTrig, captionRest, trig, rest, lbTrig, lbRest] :
+       {std::tuple{RzGroupBox1, lbSrab, lbVost, &cbHS, &cbHV, &lbHS, &lbHV},
+        std::tuple{RzGroupBox2, lbSrab2, lbVost2, &cbFS, &cbFV, &lbFS, &lbFV}}) {
+    QGridLayout* g = FreshGrid(box);
+    g->addWidget(captionTrig, 0, 0, 1, 2);
+    g->addWidget(captionRest, 0, 2, 1, 2);
+    for (int i = 0; i < 7; ++i) {
+      g->addWidget((*trig)[i], i + 1, 0);
+      g->addWidget((*lbTrig)[i], i + 1, 1);
+      g->addWidget((*rest)[i], i + 1, 2);
+      g->addWidget((*lbRest)[i], i + 1, 3);
+    }
+    g->setColumnMinimumWidth(1, 90);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(RzGroupBox3);
+    auto* modes = new QHBoxLayout();
+    const auto buttons = ModeButtons();
+    const std::array<QLabel*, 7> labels = {lbrb1, lbrb2, lbrb3, lbrb4, lbrb5, lbrb6, lbrb7};
+    for (int i = 0; i < 7; ++i) {
+      modes->addWidget(buttons[i]);
+      modes->addWidget(labels[i]);
+      modes->addSpacing(10);
+    }
+    modes->addStretch(1);
+    g->addLayout(modes, 0, 0);
+    auto* identTime = new QHBoxLayout();
+    identTime->addWidget(lbIdentTime);
+    identTime->addWidget(meIdentTime);
+    identTime->addStretch(1);
+    g->addLayout(identTime, 1, 0);
+    g->addWidget(gbNot7Reg, 2, 0, Qt::AlignLeft);
+    g->addWidget(gb6Reg, 3, 0, Qt::AlignLeft);
+    g->addWidget(lb6Reg, 4, 0);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(gb6Reg);
+    g->addWidget(Bind<QLabel>("lb6Input"), 0, 0);
+    g->addWidget(Bind<QLabel>("lb6Purpose"), 0, 1);
+    g->addWidget(Bind<QLabel>("lb6Delay"), 0, 2);
+    for (int i = 1; i <= 6; ++i) {
+      g->addWidget(Field(Reg6CB[i]->objectName().toUtf8().constData())->label, i, 0);
+      g->addWidget(Reg6CB[i], i, 1);
+      g->addWidget(Reg6ED[i], i, 2);
+      FitWidth(Reg6ED[i], "0000");
+    }
+    g->addWidget(Bind<QLabel>("Label23"), 7, 0, 1, 3);
+    g->addWidget(Reg6SAB, 8, 1);
+    auto* sabotageDelay = new QHBoxLayout();
+    sabotageDelay->addWidget(Bind<QLabel>("Label24"));
+    sabotageDelay->addWidget(Reg6EDSAB);
+    g->addLayout(sabotageDelay, 8, 2);
+    FitWidth(Reg6EDSAB, "0000");
+    g->setColumnStretch(3, 1);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(gbOut);
+    g->addWidget(CheckBox1, 0, 0);
+    g->addWidget(lbcb1, 0, 1);
+    g->addWidget(CheckBox2, 1, 0);
+    g->addWidget(lbcb2, 1, 1);
+    g->addWidget(btnSET, 2, 0, 1, 2, Qt::AlignLeft);
+    g->addWidget(lbbtnSET, 2, 2);
+    g->setColumnStretch(2, 1);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(RzGroupBox4);
+    g->addWidget(lbp1, 0, 0);
+    g->addWidget(etPhone1, 0, 1);
+    g->addWidget(cb1, 0, 2);
+    g->addWidget(lbp2, 1, 0);
+    g->addWidget(etPhone2, 1, 1);
+    g->addWidget(cb2, 1, 2);
+    g->addWidget(Panel1, 2, 0, 1, 3, Qt::AlignLeft);
+    etPhone1->setMinimumWidth(etPhone1->fontMetrics().horizontalAdvance("+7 000 000 00 00 00 0000") + 16);
+    etPhone2->setMinimumWidth(etPhone1->minimumWidth());
+    delete Panel1->layout();
+    auto* logic = new QHBoxLayout(Panel1);
+    logic->addWidget(num1rb1);
+    logic->addWidget(num1rb2);
+    Panel1->setFlat(true);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(gbDisound);
+    g->addWidget(lbDisound1, 0, 0, 1, 3);
+    g->addWidget(meDisound, 1, 0);
+    g->addWidget(lbDisound2, 1, 1);
+    g->addWidget(lbDisound3, 2, 0, 1, 3);
+    g->setColumnStretch(2, 1);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(RzGroupBox10);
+    g->addWidget(lbAn1, 0, 0);
+    g->addWidget(cbAn11, 0, 1);
+    g->addWidget(cbAn12, 0, 2);
+    g->addWidget(cbAn13, 0, 3);
+    g->addWidget(lbAn2, 1, 0);
+    g->addWidget(cbAn21, 1, 1);
+    g->addWidget(cbAn22, 1, 2);
+    g->addWidget(cbAn23, 1, 3);
+    int row = 2;
+    for (const char* legend : {"lbLegendADT", "lbLegendDRT", "lbLegendCDT"})
+      g->addWidget(Bind<QLabel>(legend), row++, 0, 1, 4);
+    for (QComboBox* c : {cbAn11, cbAn12, cbAn13, cbAn21, cbAn22, cbAn23})
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  }
+
+  {
+    QGridLayout* g = FreshGrid(RzGroupBox5);
+    g->addWidget(lbGenTr, 0, 0);
+    g->addWidget(cbGenTr, 0, 1, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(btnAdd);
+    buttons->addWidget(btnDel);
+    buttons->addStretch(1);
+    g->addLayout(buttons, 1, 0, 1, 2);
+  }
+
+  for (TMaskEdit* e : {meIdentTime, meFeedTime, meIdent, me71, meDisound}) FitWidth(e, "00000");
+  for (TMaskEdit* e : {meFeedPause, me72}) FitWidth(e, "00000");
+
+  // The page: the two event tables side by side, the other groups below.
+  delete Content()->layout();
+  auto* top = new QVBoxLayout(Content());
+  auto* tables = new QHBoxLayout();
+  tables->addWidget(RzGroupBox1);
+  tables->addWidget(RzGroupBox2);
+  tables->addStretch(1);
+  top->addLayout(tables);
+  for (QWidget* box : std::initializer_list<QWidget*>{RzGroupBox3, gb7Reg, gbOut, RzGroupBox4, rgBlock, gbDisound,
+                                                      RzGroupBox10, RzGroupBox5})
+    top->addWidget(box, 0, Qt::AlignLeft);
+  top->addStretch(1);
+
+  // Every caption of the page fits on one line; groups take the width of
+  // their lines.
+  for (QLabel* l : Content()->findChildren<QLabel*>()) l->setWordWrap(false);
+  // Lists change only when the user means it: a wheel turned over a list
+  // that has no focus scrolls the page.
+  for (QComboBox* c : Content()->findChildren<QComboBox*>()) {
+    c->setFocusPolicy(Qt::StrongFocus);
+    c->installEventFilter(this);
+  }
+
+  // A click on the label of a check box or radio button acts on it.
+  for (const TFieldBinding& f : Fields())
+    if (f.label && (f.row->kind == TFieldKind::CheckBox || f.row->kind == TFieldKind::Radio)) {
+      FLabelFor.emplace_back(f.label, f.control);
+      f.label->installEventFilter(this);
+    }
+}
+
+void TformEvents::ConnectHandlers() {
+  for (QRadioButton* r : ModeButtons())
+    connect(r, &QRadioButton::toggled, this, [this](bool on) {
+      if (on && !FLoading) UpdateInputLayout();
+    });
+  for (QComboBox* c : {cbAn11, cbAn12, cbAn13, cbAn21, cbAn22, cbAn23})
+    connect(c, &QComboBox::activated, this, [this] { UpdateInputLayout(); });
+  connect(cbGenTr, &QComboBox::activated, this, [this] { ShowFobButtons(); });
+  for (QComboBox* c : {Reg6CB[3], Reg6CB[4], Reg6CB[5], Reg6CB[6], Reg6SAB})
+    connect(c, &QComboBox::activated, this, [this, c] { Reg6CB3Change(c); });
+  // The two pause fields show one panel value. The texts are taken as they
+  // stand now: a change signal may carry a text that the field's rule has
+  // replaced already.
+  connect(me72, &QLineEdit::textChanged, this, [this] {
+    if (meFeedPause->text() != me72->text()) meFeedPause->setText(me72->text());
+  });
+  connect(meFeedPause, &QLineEdit::textChanged, this, [this] {
+    if (me72->text() != meFeedPause->text()) me72->setText(meFeedPause->text());
+  });
+  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+  connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
+  connect(btnSET, &QPushButton::clicked, this, [this] { btnSETClick(); });
+}
+
+bool TformEvents::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel)
+    if (auto* c = qobject_cast<QComboBox*>(watched); c && !c->hasFocus()) {
+      QCoreApplication::sendEvent(ScrollBox1->verticalScrollBar(), event);
+      return true;
+    }
+  if (event->type() == QEvent::MouseButtonRelease)
+    for (const auto& [label, control] : FLabelFor)
+      if (label == watched) {
+        auto* button = static_cast<QAbstractButton*>(control);
+        if (button->isEnabled() && !button->isHidden()) button->click();
+        break;
+      }
+  return TformIncl::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- texts
+
+QString TformEvents::Text(const char* Id) const { return siLang1->Str(QString::fromLatin1(Id)); }
+
+void TformEvents::UpdateStrings() {
+  // Lists made of the page's texts follow the language without losing the
+  // selection.
+  FillAnalogItems(cbAn12->count() > 2);
+  FillFobItems();
+  const int mode = WorkMode();
+  Label11->setText(mode == 4 ? Text("strstr4") : mode == 5 ? Text("strstr5") : QString());
+}
+
+void TformEvents::FillAnalogItems(bool WithFrequency) {
+  const QStringList pulse = {Text("strADT"), Text("strDRT")};
+  const QStringList average = {Text("strADT1S"), Text("strADT1M"), Text("strDRT")};
+  SetListItems(cbAn11, pulse);
+  SetListItems(cbAn21, pulse);
+  SetListItems(cbAn12, WithFrequency ? pulse + QStringList{Text("strCDT")} : pulse);
+  SetListItems(cbAn22, pulse + QStringList{Text("strCDT")});
+  SetListItems(cbAn13, WithFrequency ? average + QStringList{Text("strCDT3")} : average);
+  SetListItems(cbAn23, average + QStringList{Text("strCDT")});
+}
+
+void TformEvents::FillFobItems() {
+  QStringList items;
+  for (int input : FGenTrItems)
+    items << (input == 0 ? Text("strno_use") : Text(QString("strenter%1").arg(input).toLatin1().constData()));
+  SetListItems(cbGenTr, items);
+}
+
+int TformEvents::GenTrIndexOf(const QString& Text) const {
+  const int i = cbGenTr->findText(Text);
+  return i < 0 ? 0 : i;
+}
+
+int TformEvents::GenTrInputAt(int Index) const {
+  return Index >= 0 && Index < static_cast<int>(FGenTrItems.size()) ? FGenTrItems[static_cast<size_t>(Index)] : 0;
+}
+
+// ---------------------------------------------------------------- page operations
+
+void TformEvents::NormalizeAlarmPhone(QLineEdit* Edit, QComboBox* Combo) {
+  if (!Edit->text().trimmed().isEmpty()) return;
+  Combo->setCurrentIndex(0);
+  Edit->setText(" ");
+}
+
+void TformEvents::ResetHighlight() {
+  TformIncl::ResetHighlight();
+  NormalizeAlarmPhone(etPhone1, cb1);
+  NormalizeAlarmPhone(etPhone2, cb2);
+}
+
+void TformEvents::LoadSettings(TIniFile& Ini) {
+  {
+    TScopedFlag loading(FLoading);
+    TformIncl::LoadSettings(Ini);
+  }
+  // The key-fob choice was stored with the list of the stored mode.
+  if (const int mode = WorkMode(); mode >= 1) {
+    FGenTrItems = {0};
+    const std::vector<int>& inputs = kModeRules[mode - 1].fobInputs;
+    FGenTrItems.insert(FGenTrItems.end(), inputs.begin(), inputs.end());
+    FillFobItems();
+  }
+  // A mode this panel (or no panel yet) does not offer falls back to mode 1.
+  for (QRadioButton* r : {RadioButton4, RadioButton5, RadioButton6, RadioButton7})
+    if (r->isHidden() && r->isChecked()) SetRadioChecked(RadioButton1, true);
+  UpdateInputLayout();
+}
+
+void TformEvents::LoadDefaults() {
+  TformIncl::LoadDefaults();
+  btnAdd->hide();
+  btnDel->hide();
+  UpdateInputLayout();
+}
+
+// ---------------------------------------------------------------- rows
 
 void TformEvents::SetFlagRowEnabled(int Row, bool Enabled) {
   if (Row < 1 || Row > 7) return;
@@ -90,9 +873,292 @@ void TformEvents::SetHistoryRowEnabled(int Row, bool Enabled) {
   cbHV[Row - 1]->setEnabled(Enabled);
 }
 
+void TformEvents::SetInputRowVisible(int Row, bool Visible) {
+  if (Row < 2 || Row > 6) return;
+  const size_t i = static_cast<size_t>(Row - 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{cbHS[i], cbHV[i], cbFS[i], cbFV[i], lbHS[i], lbHV[i], lbFS[i],
+                                                    lbFV[i]})
+    w->setVisible(Visible);
+}
+
+void TformEvents::SetPowerRowVisible(bool Visible) {
+  for (QWidget* w : std::initializer_list<QWidget*>{cbHS[6], cbHV[6], cbFS[6], cbFV[6], lbHS[6], lbHV[6], lbFS[6],
+                                                    lbFV[6]})
+    w->setVisible(Visible);
+}
+
 int TformEvents::WorkMode() const {
   const auto buttons = ModeButtons();
   for (int i = 0; i < 7; ++i)
     if (buttons[i]->isChecked()) return i + 1;
   return 0;
+}
+
+QCheckBox* TformEvents::KeysTouchBox() const {
+  return formMain && formMain->formKeys ? formMain->formKeys->cb : nullptr;
+}
+
+QLabel* TformEvents::KeysTouchLabel() const {
+  return formMain && formMain->formKeys ? formMain->formKeys->lbcb : nullptr;
+}
+
+// ---------------------------------------------------------------- panel
+
+void TformEvents::SetPanel(const TPanelIdentity& Panel) {
+  FPanel = Panel;
+  FPanelKnown = true;
+}
+
+bool TformEvents::NewLine() const { return FPanelKnown && FPanel.newLine; }
+
+bool TformEvents::Supports(const TFirmwareCondition& Condition) const {
+  return !FPanelKnown || Condition.Holds(FPanel);
+}
+
+void TformEvents::ApplyLineLayout(bool NewLine) {
+  if (!NewLine) {
+    // What only the new-line layout hides; the gates and the work mode decide the rest.
+    for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox3, gbOut, RadioButton2, lbrb2}) w->show();
+    SetPowerRowVisible(true);
+    return;
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{gbDisound, RzGroupBox5, RzGroupBox10, lb6Reg, gb6Reg,
+                                                    lbIdentTime, meIdentTime, rgBlock, gbOut})
+    w->hide();
+  const std::array<QLabel*, 7> labels = {lbrb1, lbrb2, lbrb3, lbrb4, lbrb5, lbrb6, lbrb7};
+  const auto buttons = ModeButtons();
+  for (int i = 1; i < 7; ++i) {
+    buttons[i]->hide();
+    labels[i]->hide();
+  }
+  SetRadioChecked(RadioButton1, true);
+  for (int row = 2; row <= 6; ++row) SetInputRowVisible(row, false);
+  SetPowerRowVisible(false);
+  RzGroupBox3->hide();
+}
+
+void TformEvents::FormShow() {
+  if (!formMain || formMain->FCreating || !formMain->FController) return;  // no panel: nothing to do
+  if (formMain->FController->GetNewLineFlag()) ApplyLineLayout(true);
+}
+
+void TformEvents::showEvent(QShowEvent* event) {
+  TformIncl::showEvent(event);
+  FormShow();
+}
+
+// ---------------------------------------------------------------- layout
+
+int TformEvents::AnalogLayout() const {
+  if (!cbAn13->isHidden()) return 3;
+  if (!cbAn12->isHidden()) return 2;
+  if (!cbAn11->isHidden()) return 1;
+  return 0;
+}
+
+void TformEvents::SetAnalogLayout(int Layout) {
+  if (Layout == AnalogLayout() || Layout < 1 || Layout > 3) return;
+  const std::array<std::pair<QComboBox*, QComboBox*>, 3> pairs = {
+      std::pair{cbAn11, cbAn21}, std::pair{cbAn12, cbAn22}, std::pair{cbAn13, cbAn23}};
+  for (int i = 0; i < 3; ++i) {
+    pairs[static_cast<size_t>(i)].first->setVisible(i + 1 == Layout);
+    pairs[static_cast<size_t>(i)].second->setVisible(i + 1 == Layout);
+  }
+}
+
+// Input 6 carries a frequency fuel sensor in the analog layout shown.
+bool TformEvents::Input6Free() const {
+  if (RzGroupBox10->isHidden()) return true;
+  switch (AnalogLayout()) {
+    case 2: return cbAn12->currentIndex() != 2 && cbAn22->currentIndex() != 2;
+    case 3: return cbAn23->currentIndex() != 3;
+    default: return true;
+  }
+}
+
+void TformEvents::SetMotionSensorEnabled(bool Enabled) {
+  SetEnabled({lbFeedTime, meFeedTime, lbFeedPause, meFeedPause, lbIdent, meIdent, rgInvers, lbInvOff, lbInvOn},
+             Enabled);
+  for (TMaskEdit* e : {meFeedTime, meFeedPause, meIdent}) SetEditLook(e, Enabled);
+}
+
+void TformEvents::SetIdentTimeVisible(bool Visible) {
+  // Shown only where the panel knows the identification time.
+  const bool shown = Visible && Supports(fw::kIdentTime) && !NewLine();
+  lbIdentTime->setVisible(shown);
+  meIdentTime->setVisible(shown);
+  SetEditLook(meIdentTime, shown);
+}
+
+void TformEvents::SetOutput1Enabled(bool Enabled) {
+  lbcb1->setEnabled(Enabled);
+  CheckBox1->setEnabled(Enabled);
+  if (!Enabled) CheckBox1->setChecked(false);
+}
+
+void TformEvents::SetDisoundEnabled(bool Enabled) {
+  SetEnabled({lbDisound1, lbDisound2, lbDisound3, meDisound}, Enabled);
+  gbDisound->setVisible(Enabled && !NewLine() && Supports(fw::kDispatcherOutput));
+}
+
+void TformEvents::ShowFobButtons() {
+  const bool shown = cbGenTr->currentIndex() > 0 && cbGenTr->isEnabled() && Supports(fw::kRtvModule);
+  btnAdd->setVisible(shown);
+  btnDel->setVisible(shown);
+}
+
+// The key-fob list of a work mode: taken over when it offers other inputs
+// than the list shown (the first item selected then), or always.
+void TformEvents::SetFobInputs(const std::vector<int>& Inputs, bool Always) {
+  std::vector<int> items = {0};
+  items.insert(items.end(), Inputs.begin(), Inputs.end());
+  if (Always || items != FGenTrItems) {
+    FGenTrItems = items;
+    cbGenTr->clear();
+    FillFobItems();
+    cbGenTr->setCurrentIndex(0);
+  }
+  const bool usable = !Inputs.empty();
+  SetEnabled({RzGroupBox5, lbGenTr, cbGenTr}, usable);
+  ShowFobButtons();
+}
+
+// The mode 6 table's rows: a delay for every discrete input, and event rows
+// only for discrete inputs and the sabotage input.
+void TformEvents::ApplyReg6Rows() {
+  const int k = Reg6SAB->currentIndex();
+  for (int j = 3; j <= 6; ++j) {
+    const bool discrete = Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1;
+    Reg6ED[static_cast<size_t>(j)]->setEnabled(discrete);
+    SetInputRowVisible(j, discrete || (k >= 1 && j == k + 2));
+  }
+  Reg6EDSAB->setEnabled(k > 0);
+}
+
+void TformEvents::Reg6CB3Change(QComboBox* Sender) {
+  if (FReg6Updating || !Sender) return;
+  for (int tag = 3; tag <= 6; ++tag)
+    if (Sender == Reg6CB[static_cast<size_t>(tag)]) {
+      const bool discrete = Sender->currentIndex() == 1;
+      Reg6ED[static_cast<size_t>(tag)]->setEnabled(discrete);
+      SetInputRowVisible(tag, discrete);  // an input counting passengers has no event rows
+      return;
+    }
+  if (Sender != Reg6SAB) return;
+  const int k = Reg6SAB->currentIndex();
+  if (k >= 1 && k <= 4) {
+    const int input = k + 2;
+    if (Reg6CB[static_cast<size_t>(input)]->currentIndex() != 0) {
+      if (formMain && formMain->FOutArray) formMain->FOutArray->AddMessage(QString::fromUtf8(kSabotageOnDiscrete));
+      Reg6SAB->setCurrentIndex(0);
+    } else {
+      SetInputRowVisible(input, true);
+    }
+  }
+  for (int j = 3; j <= 6; ++j)
+    if (Reg6CB[static_cast<size_t>(j)]->currentIndex() != 1 && j != k + 2) SetInputRowVisible(j, false);
+  Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() != 0);
+}
+
+void TformEvents::UpdateInputLayout() {
+  if (FLayoutBusy) return;
+  TScopedFlag busy(FLayoutBusy);
+  QCheckBox* keysBox = KeysTouchBox();
+  QLabel* keysLabel = KeysTouchLabel();
+
+  // Every time, first: everything back to its plain state.
+  for (int row = 1; row <= 7; ++row) {
+    SetFlagRowEnabled(row, true);
+    SetHistoryRowEnabled(row, true);
+  }
+  SetIdentTimeVisible(false);
+  SetOutput1Enabled(true);
+  rgBlock->setEnabled(false);
+  gb7Reg->hide();
+  gb6Reg->hide();
+  const bool input6Free = Input6Free();
+  SetFlagRowEnabled(6, input6Free);
+  SetHistoryRowEnabled(6, input6Free);
+  cbAn23->setVisible(!cbAn13->isHidden());
+  cbAn22->setVisible(!cbAn12->isHidden());
+  lbAn2->show();
+  FillAnalogItems(true);
+  Label11->clear();
+  SetMotionSensorEnabled(false);
+  if (keysBox) keysBox->setEnabled(true);
+  if (keysLabel) keysLabel->setEnabled(true);
+
+  // By the work mode.
+  const int mode = WorkMode();
+  if (mode >= 1) {
+    const TModeRule& rule = kModeRules[mode - 1];
+    for (int row : rule.flagRowsOff) SetFlagRowEnabled(row, false);
+    gbNot7Reg->setVisible(mode == 4 || mode == 5);
+    switch (mode) {
+      case 2:
+      case 3:
+        SetFlagRowEnabled(5, keysBox && keysBox->isChecked());
+        break;
+      case 4:
+        rgInvers->hide();
+        SetEnabled({lbFeedTime, meFeedTime, lbFeedPause, meFeedPause}, true);
+        SetEditLook(meFeedTime, true);
+        SetEditLook(meFeedPause, true);
+        Label11->setText(Text("strstr4"));
+        SetIdentTimeVisible(input6Free);
+        break;
+      case 5:
+        rgInvers->show();
+        rgBlock->setEnabled(true);
+        SetMotionSensorEnabled(true);
+        Label11->setText(Text("strstr5"));
+        SetOutput1Enabled(false);
+        break;
+      case 6:
+        gb6Reg->show();
+        if (keysBox) {
+          keysBox->setChecked(false);
+          keysBox->setEnabled(false);
+        }
+        if (keysLabel) keysLabel->setEnabled(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{lbAn2, cbAn22, cbAn23}) w->hide();
+        if (cbAn12->currentIndex() == 2) cbAn12->setCurrentIndex(0);
+        FillAnalogItems(false);
+        ApplyReg6Rows();
+        break;
+      case 7:
+        gb7Reg->show();
+        break;
+      default:
+        break;
+    }
+    SetDisoundEnabled(rule.dispatcher);
+    if (rule.dispatcher) SetOutput1Enabled(gbDisound->isHidden());
+    SetFobInputs(rule.fobInputs, mode == 6);
+  }
+
+  // Every time, last.
+  const bool frequency3 = !RzGroupBox10->isHidden() && AnalogLayout() == 3 && cbAn13->currentIndex() == 3;
+  for (QCheckBox* c : {cbHS[2], cbHV[2], cbFS[2], cbFV[2]}) c->setEnabled(!frequency3);
+  if (mode != 6 && !NewLine())
+    for (int row = 2; row <= 6; ++row) SetInputRowVisible(row, true);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TformEvents::btnSETClick() {
+  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(kCmdApplyOutputs);
+}
+
+void TformEvents::btnAddClick() {
+  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(kCmdStartFobLearning);
+}
+
+void TformEvents::btnDelClick() {
+  if (!formMain || !formMain->FMainThread || !formMain->formRDlg) return;
+  TformRDlg* dlg = formMain->formRDlg;
+  dlg->lbText->setText(Text("strmes2"));
+  dlg->FState.store(TformRDlg::kDeleteAsked);
+  dlg->show();
+  dlg->raise();
 }

@@ -45,6 +45,7 @@
 #include "config/form_phones.h"
 #include "config/form_incl.h"
 #include "config/form_keys.h"
+#include "config/form_rdlg.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
@@ -190,6 +191,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   // The dialogs that live for the whole run.
   dlgSplash = new TdlgSplash(this);
   FormAbout = new TFormAbout(this);
+  formRDlg = new TformRDlg(this);
   fParam = new TfParam(this);
   connect(fParam, &TfParam::LanguageSelected, this, [this](int n) { FLanguage = n; });
   TerminalForm = new TTerminalForm(nullptr);
@@ -851,8 +853,7 @@ QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[stati
 
 std::vector<QObject*> TformMain::ExchangeLockedControls() const {
   std::vector<QObject*> controls = {tv1, tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll};
-  for (const char* name : {"btnAdd", "btnDel", "btnSET"})
-    if (QWidget* w = PageControl("formEvents", name)) controls.push_back(w);
+  if (formEvents) controls.insert(controls.end(), {formEvents->btnAdd, formEvents->btnDel, formEvents->btnSET});
   return controls;
 }
 

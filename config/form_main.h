@@ -43,6 +43,7 @@ class TformKeys;
 class TformGPRS;
 class TformPhones;
 class TformIncl;
+class TformRDlg;
 class TIniFile;
 class TFormAbout;
 class TFormTranslator;
@@ -102,6 +103,7 @@ class TformMain : public QMainWindow {
   // ---- dialogs that live for the whole run ----
   TdlgSplash* dlgSplash = nullptr;
   TFormAbout* FormAbout = nullptr;
+  TformRDlg* formRDlg = nullptr;  // key-fob message dialog
   TfParam* fParam = nullptr;
   TTerminalForm* TerminalForm = nullptr;
 

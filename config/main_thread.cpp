@@ -70,11 +70,10 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdHistoryOlder: FController->ReadHistoryOlder(); return true;
     case kCmdResetFlags: ResetFlags(*FController); return true;
     case kCmdPresentedKey: ReadPresentedKey(*FController); return true;
-    // The routines of these codes come with their pages; until then the
-    // code is taken and nothing is sent.
-    case kCmdApplyOutputs:
-    case kCmdStartFobLearning: case kCmdEndFobLearning: case kCmdDeleteFobs:
-      return true;
+    case kCmdApplyOutputs: FController->ApplyOutputs(); return true;
+    case kCmdStartFobLearning: FController->StartFobLearning(); return true;
+    case kCmdEndFobLearning: FController->EndFobLearning(); return true;
+    case kCmdDeleteFobs: FController->DeleteFobs(); return true;
     default:
       return false;
   }

@@ -88,6 +88,8 @@ void ApplyControlValue(QObject* Control, const QString& Text) {
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     if (Text.compare(QLatin1String("CLICK"), Qt::CaseInsensitive) == 0)
       b->click();
+    else if (Text == QLatin1String("VisibleTrue") || Text == QLatin1String("VisibleFalse"))
+      b->setVisible(Text == QLatin1String("VisibleTrue"));  // a page's button shown or hidden, never disabled
     else
       b->setEnabled(OutTextToBool(Text));
   } else if (auto* pb = qobject_cast<QProgressBar*>(w)) {

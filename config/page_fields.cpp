@@ -279,7 +279,10 @@ TTranslationTable TableFromFields(const char* FormName, TBilingual PageCaption,
     if (row.label) caption(row.label, row.caption);
     else if (row.kind != TFieldKind::None) caption(row.control, row.caption);
     caption(row.label2, row.caption2);
-    if (row.kind == TFieldKind::Combo) t.Items(row.control, ItemsOf(row, 0), ItemsOf(row, 1));
+    // A list whose items the page fills itself has none here: an empty entry
+    // would replace its items by one blank item at every language switch.
+    if (row.kind == TFieldKind::Combo && (row.items.ru || row.makeItems))
+      t.Items(row.control, ItemsOf(row, 0), ItemsOf(row, 1));
   }
   return t;
 }

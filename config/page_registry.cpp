@@ -17,6 +17,16 @@ TformIncl* Create(QWidget* owner) {
   return new Page(owner);
 }
 
+// The Events page is exchanged by its own routines, chosen by protocol family.
+void ReadEvents(TController& c) {
+  if (fw::kFullEvents.Holds(c.Identity())) c.ReadEventsPage();
+  else c.ReadEventsPageOld();
+}
+void WriteEvents(TController& c) {
+  if (fw::kFullEvents.Holds(c.Identity())) c.WriteEventsPage();
+  else c.WriteEventsPageOld();
+}
+
 }  // namespace
 
 const std::vector<TPageInfo>& PageTable() {
@@ -24,7 +34,8 @@ const std::vector<TPageInfo>& PageTable() {
       {"formCommon", 0, &TSharedTexts::strz1, &Create<TformCommon>, true, true, false},
       {"formGPS", 7, &TSharedTexts::strz3, &Create<TformGPS>, true, true, false},
       {"formGPRS", 1, &TSharedTexts::strz2, &Create<TformGPRS>, true, true, false},
-      {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false},
+      {"formEvents", 2, &TSharedTexts::strz4, &Create<TformEvents>, true, true, false, {}, &ReadEvents,
+       &WriteEvents},
       {"formFlags", 3, &TSharedTexts::strz5, &Create<TformFlags>, true, false, false},
       {"formHistory", 4, &TSharedTexts::strz6, &Create<TformHistory>, true, false, false},
       {"formPhones", 5, &TSharedTexts::strz7, &Create<TformPhones>, true, true, false},

@@ -22,6 +22,10 @@ struct TPageInfo {
   bool writable;                        // Write and Write all write its rows
   bool skipOnNewLine;                   // neither read nor written for a new-line panel
   TFirmwareCondition when = {};         // the panels the page is read and written for
+  // The page's own read and write routines, run in place of its field rows
+  // (nullptr: the rows are read and written in table order).
+  void (*read)(TController&) = nullptr;
+  void (*write)(TController&) = nullptr;
 };
 
 // Every page of the program, in creation order.

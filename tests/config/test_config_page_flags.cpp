@@ -178,6 +178,8 @@ TEST_F(FlagsPageTest, TheColumnsFollowTheWorkModeAndThePanelLine) {
 
   window_->tbtnDisconnect->trigger();
   ASSERT_TRUE(Idle());
+  // The new-line panel left the Events page in mode 1; mode 7 again.
+  SetRadioChecked(events->RadioButton7, true);
   window_->ShowPage(window_->formCommon);
   window_->ShowPage(Page());
   EXPECT_EQ(Headers().size(), 8u);
