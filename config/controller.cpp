@@ -121,7 +121,10 @@ bool TController::CableDisconnect() { return FDevice->CableDisconnect(); }
 
 void TController::Cancel() {
   FCancel.store(true);
-  FModem->Abort();
+  // Once the session's last words have begun, a cancel no longer cuts them
+  // short: the hang-up must reach the modem whenever the cancel comes.
+  std::lock_guard<std::mutex> lock(FAbortMutex);
+  if (!FEnding) FModem->Abort();
 }
 
 void TController::ClearAbort() { FModem->ResetAbort(); }
@@ -292,7 +295,11 @@ void TController::KeepAlive() {
 void TController::Disconnect() {
   if (FWindow->FUpdateDialogVisible.load()) return;
   try {
-    FModem->ResetAbort();
+    {
+      std::lock_guard<std::mutex> lock(FAbortMutex);
+      FEnding = true;
+      FModem->ResetAbort();
+    }
     if (FModemMode) {
       FModem->EscapeToCommand();
       FModem->HangUp();

@@ -150,6 +150,11 @@ class TController {
   TControllerTimings FTimings;
   TDisableNesting FUiLock;  // only the outermost DisableUI/EnableUI pair acts
 
+  // Disconnect has begun (under FAbortMutex): Cancel no longer aborts the
+  // modem worker, so the hang-up is never refused.
+  std::mutex FAbortMutex;
+  bool FEnding = false;
+
   // Exchanges handed to the loop by the window's thread.
   std::mutex FRequestMutex;
   std::function<void()> FRequest;
