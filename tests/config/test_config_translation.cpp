@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -205,6 +207,27 @@ TEST_F(Translation, ParametersDialogSwitchesAndReportsTheNumber) {
   param.cbLanguageChange();
   EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 1);
   EXPECT_EQ(selected.values.back(), 1);
+}
+
+// Qt's own dialogs (file dialogs, message box buttons) speak the interface
+// language too: Russian from Qt's translations, English as Qt has it.
+TEST_F(Translation, QtOwnTextsFollowTheLanguage) {
+  TfParam param;
+  const auto yes = [] {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+  };
+  const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+  EXPECT_EQ(saveAs(), "Сохранить как");
+  EXPECT_EQ(yes(), "&Да");
+  param.cbLanguage->setCurrentIndex(1);
+  param.cbLanguageChange();
+  EXPECT_EQ(saveAs(), "Save As");
+  EXPECT_EQ(yes(), "&Yes");
+  param.cbLanguage->setCurrentIndex(0);
+  param.cbLanguageChange();
+  EXPECT_EQ(saveAs(), "Сохранить как");
 }
 
 class LanguageFile : public Translation {
