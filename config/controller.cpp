@@ -179,6 +179,9 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   FWindow->FModelIndex.store(0);
   FModem->FPort->FAbort.store(false);
   const TSharedTexts& t = SharedTexts();
+  // The panels this session fills start empty: a panel that it does not read
+  // (an older firmware has no model or IMEI) never shows the last panel's.
+  for (int panel : {2, 3, 5}) StatusPanel(panel, "");
 
   // Dialling. The results of the single commands are not tested: a call that
   // did not connect shows itself in the version read.

@@ -740,7 +740,7 @@ void TformMain::tbtnConnectClick() {
         // stays, and the window is back in its idle state.
         EndSession();
         SetIdleState();
-        for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+        ClearSessionPanels();
       }
     }
   }
@@ -755,6 +755,12 @@ void TformMain::tbtnConnectClick() {
   FDisconnectRequested = false;
 }
 
+// Port, number, firmware, model and chip, IMEI: nothing of a session stays
+// on the status bar after it (panel 4 only hosts the progress bar).
+void TformMain::ClearSessionPanels() {
+  for (int i : {0, 1, 2, 3, 5}) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+}
+
 void TformMain::tbtnDisconnectClick() {
   if (FInConnect) {
     // The connect handler is still waiting in its dialogs; it ends the session.
@@ -762,7 +768,7 @@ void TformMain::tbtnDisconnectClick() {
     return;
   }
   SetIdleState();
-  for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+  ClearSessionPanels();
   if (QWidget* b = PageControl("formHistory", "Button1")) b->setEnabled(false);
   EndSession();
 }

@@ -193,6 +193,7 @@ class TformMain : public QMainWindow {
   void FreeTransport();
   void EndSession();  // thread, controller and transport, in that order
   void SetIdleState();
+  void ClearSessionPanels();
   void SessionFinished(int serial);
   void ApplyNsPoint(bool visible);
   std::vector<TformIncl*> PageList() const;

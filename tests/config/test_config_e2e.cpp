@@ -84,6 +84,30 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A technician who goes from one vehicle to the next must never read the last
+// panel's model or IMEI on the status bar.
+TEST_F(KortunerTest, AReconnectToAnOlderPanelShowsNothingOfTheLastOne) {
+  CreateWindow();
+  Connect();  // 502.146: model, chip and IMEI
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Panel(5) == "IMEI:356938035643809"; }));
+  EXPECT_NE(Panel(3), "");
+  window_->tbtnDisconnect->trigger();
+  ASSERT_TRUE(Idle());
+  for (int i : {0, 1, 2, 3, 5}) EXPECT_EQ(Panel(i), "") << "panel " << i;
+
+  // Whatever the status bar holds when a session starts goes as well.
+  window_->StatusBar1Panels[3]->setText("Корвант 2-5 AT45DB161D");
+  window_->StatusBar1Panels[5]->setText("IMEI:356938035643809");
+  panel_->SetVersion("REV 07.500.046");  // reads neither model nor IMEI
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Panel(2) == "REV 07.500.046"; }));
+  Pump(150);
+  EXPECT_EQ(Panel(3), "");
+  EXPECT_EQ(Panel(5), "");
+}
+
 TEST_F(KortunerTest, GatesTheCommonPageByFamilyAndVersion) {
   struct Case {
     const char* version;
