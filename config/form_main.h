@@ -28,6 +28,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class TComPortWorker;
 class TLogMemoWriter;
 class TMainThread;
@@ -149,6 +150,8 @@ class TformMain : public QMainWindow {
   void UpdateStrings();
   void FillPageTree();
   static bool ReplyLineOk(const std::string& reply);
+  // No menu that hides the toolbar: always nullptr.
+  QMenu* createPopupMenu() override;
 
   // ---- what the controller asks of the window (window's thread) ----
   QWidget* SplashStatusLine() const;
@@ -174,6 +177,8 @@ class TformMain : public QMainWindow {
   std::function<std::vector<TPortEntry>()> FPortLister;
   // Shows the port error box (empty: a modal message box).
   std::function<void(const QString&)> FPortErrorBox;
+  // Opens a file or page with the system's program (empty: the desktop's own).
+  std::function<bool(const QUrl&)> FOpenUrl;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -206,6 +211,8 @@ class TformMain : public QMainWindow {
   void N5Click();
   void N7Click();
   void WhatIsClick();
+  void N6Click();
+  bool OpenWithSystem(const QUrl& url);
   void SelectTreeNodeOf(TformIncl* page);
   void SetCommand(uint8_t code);
 
