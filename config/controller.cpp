@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -547,51 +549,83 @@ void TController::ApplyFeatureGates() {
 
 // ---------------------------------------------------------------- window-thread exchanges
 
+struct TController::TLoopRequest {
+  std::function<void()> Exchange;
+  std::exception_ptr Error;
+  std::atomic<bool> Done{false};
+
+  void Finish(std::exception_ptr error) {
+    Error = std::move(error);
+    Done.store(true);
+    UiSync::Wake();
+  }
+};
+
+namespace {
+
+// Window's thread: waits until `done` holds, with the window live: repaints,
+// timers, input and the loop's synchronised calls are all served. Should the
+// application quit meanwhile (which ends every event loop), the rest of the
+// wait serves the synchronised calls only.
+void WaitServingTheWindow(const std::function<bool()>& done) {
+  if (!done() && QCoreApplication::instance() && UiSync::OnUiThread()) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+  }
+  UiSync::ServeUntil(done);
+}
+
+}  // namespace
+
 void TController::SetLoopRunning(bool running) {
+  std::shared_ptr<TLoopRequest> unserved;
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     FLoopRunning.store(running);
-    if (!running) FLoopEnded = true;
-    if (!running && FRequest) {
+    if (!running) {
+      FLoopEnded = true;
+      unserved = std::move(FRequest);  // the loop ends before it came to it
       FRequest = nullptr;
-      FRequestError = std::make_exception_ptr(EDeviceError(SDeviceNotOpened, 1));
-      FRequestDone = true;
     }
   }
-  UiSync::Wake();
+  if (unserved) unserved->Finish(std::make_exception_ptr(EDeviceError(SDeviceNotOpened, 1)));
 }
 
 void TController::ServeLoopRequests() {
-  std::function<void()> work;
+  std::shared_ptr<TLoopRequest> request;
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
-    if (!FRequest) return;
-    work = FRequest;
+    request = FRequest;
   }
+  if (!request) return;
   std::exception_ptr error;
   try {
-    work();
+    request->Exchange();
   } catch (...) {
     error = std::current_exception();
   }
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     FRequest = nullptr;
-    FRequestError = error;
-    FRequestDone = true;
   }
-  UiSync::Wake();
+  request->Finish(error);
 }
 
 void TController::RunOnLoop(const std::function<void()>& exchange) {
+  auto request = std::make_shared<TLoopRequest>();
+  request->Exchange = exchange;
   bool handed = false;
   bool loopBeside = false;  // a loop runs or has run: never exchange beside it
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     if (FLoopRunning.load() && !FRequest) {
-      FRequest = exchange;
-      FRequestDone = false;
-      FRequestError = nullptr;
+      FRequest = request;
       handed = true;
     } else {
       loopBeside = FLoopRunning.load() || FLoopEnded;
@@ -604,18 +638,10 @@ void TController::RunOnLoop(const std::function<void()>& exchange) {
     exchange();  // no loop yet: nothing else uses the line
     return;
   }
-  UiSync::ServeUntil([this] {
-    std::lock_guard<std::mutex> lock(FRequestMutex);
-    return FRequestDone;
-  });
-  std::exception_ptr error;
-  {
-    std::lock_guard<std::mutex> lock(FRequestMutex);
-    error = FRequestError;
-    FRequestError = nullptr;
-    FRequestDone = false;
-  }
-  if (error) std::rethrow_exception(error);
+  // From here on only `request` is used: the window may free this controller
+  // while it waits.
+  WaitServingTheWindow([request] { return request->Done.load(); });
+  if (request->Error) std::rethrow_exception(request->Error);
 }
 
 bool TController::SendTerminalLine(const std::string& line) {

@@ -16,11 +16,14 @@ class TTerminalForm : public QWidget {
   // The window sets the sender (the controller's terminal line); without one,
   // Send does nothing. Exceptions of the sender reach the caller's handler.
   void SetSender(std::function<void(const std::string&)> Sender) { FSender = std::move(Sender); }
+  // Sends the line; ignored while a line is still under way.
   void SendButtonClick();
+  bool Sending() const { return FSending; }
 
   QLineEdit* Command;
   QPushButton* SendButton;
 
  private:
   std::function<void(const std::string&)> FSender;
+  bool FSending = false;
 };

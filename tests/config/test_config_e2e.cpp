@@ -3,10 +3,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "kortuner_fixture.h"
+#include "config/terminal_form.h"
 #include "config/ui_sync.h"
 #include "link/device_error.h"
 #include "link/shared_texts.h"
@@ -512,6 +514,79 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_FALSE(Contains(memo, "00004711"));
   EXPECT_FALSE(Contains(memo, "9876"));
   EXPECT_TRUE(Connected());
+}
+
+// A terminal line waits for the loop to finish its read of two fields that
+// never answer; the window stays live all the while: its timers tick and the
+// read's results reach the screen before the line is even sent.
+TEST_F(CommonPageTest, TheWindowStaysLiveWhileATerminalLineWaits) {
+  settingMs_ = 300;
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
+  ConnectPanel();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+
+  bool sending = false;
+  int ticks = 0;
+  bool redBeforeTheLine = false;  // the read's failure shown while the line waits
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!sending) return;
+    ++ticks;
+    if (LabelColor(Page()->lbetLon) == QColor(Qt::red) && CountLines("+object") == 1) redBeforeTheLine = true;
+  });
+  tick.start();
+  window_->TerminalForm->Command->setText("+object");
+  sending = true;
+  window_->TerminalForm->SendButtonClick();
+  sending = false;
+  tick.stop();
+
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(redBeforeTheLine);
+  // The line went out after the read's last word, never in the middle of it.
+  const auto lines = Lines();
+  ASSERT_EQ(CountLines("+object"), 2);
+  EXPECT_EQ(lines.back(), "+object");
+  EXPECT_TRUE(Connected());
+}
+
+// The window may end the session while a terminal line waits: the line is
+// dropped with a word to the user, and nothing of the session stays.
+TEST_F(CommonPageTest, DisconnectWhileATerminalLineWaits) {
+  settingMs_ = 300;
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
+  panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
+  ConnectPanel();
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+
+  bool sending = false;
+  QString box;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box = b->text();
+      b->accept();
+    } else if (sending && window_->tbtnDisconnect->isEnabled()) {
+      window_->tbtnDisconnect->trigger();
+    }
+  });
+  driver.start();
+  window_->TerminalForm->Command->setText("+object");
+  sending = true;
+  window_->TerminalForm->SendButtonClick();
+  sending = false;
+  Pump(100);
+  driver.stop();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(box.toStdString(), SDeviceNotOpened);
+  EXPECT_EQ(CountLines("+object"), 1);  // the read's own only
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+  EXPECT_TRUE(window_->TerminalForm->SendButton->isEnabled());
 }
 
 // Once the loop has ended, its thread sends the session's last words; a
