@@ -606,6 +606,8 @@ void TController::ServeLoopRequests() {
   if (!request) return;
   std::exception_ptr error;
   try {
+    // A session that is being stopped sends nothing more of the window's.
+    if (Cancelled()) throw EDeviceError(SDeviceNotOpened, 1);
     request->Exchange();
   } catch (...) {
     error = std::current_exception();

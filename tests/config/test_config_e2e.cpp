@@ -227,32 +227,28 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheConnectionAndTheWindowCanConnectA
 // The shell check's disconnect click may be applied before the connected
 // state has enabled the button (the window drains its queue every 50 ms, the
 // connected state comes by a separate call); the session must end all the same.
+// The test makes that order happen: the connected state begins by disabling
+// Connect, and at that moment the click is already queued and Disconnect still
+// disabled; the queue is applied right then.
 TEST_F(KortunerTest, AnIncompatibleShellEndsTheSessionWhenItsClickComesEarly) {
   panel_->SetVersion("REV 07.503.010");
   CreateWindow();
-  window_->formCommon->RzGroupBox3->hide();  // the identification shows it again
-  bool forced = false;
-  auto drainEarly = [this, &forced] {
-    if (forced || CountLines("+v") < 2) return false;
-    forced = true;
-    // Serve the identification's window call and let the shell check queue
-    // its lines, without running the event loop (and so the queue's timer).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (window_->formCommon->RzGroupBox3->isHidden() && std::chrono::steady_clock::now() < end) {
-      UiSync::ServePending();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  window_->Timer1->stop();  // the queue is applied by the test alone
+  bool drained = false;
+  bool clickWhileDisabled = false;
+  QObject::connect(window_->tbtnConnect, &QAction::enabledChanged, [&](bool enabled) {
+    if (enabled || drained) return;
+    drained = true;
+    TOutElement* e = nullptr;
+    for (uint8_t kind; (kind = window_->FOutArray->Pop(e)) != okNone;) {
+      if (kind == okControl && static_cast<TControlOut*>(e)->FControl == window_->tbtnDisconnect)
+        clickWhileDisabled = !window_->tbtnDisconnect->isEnabled();
+      ApplyOutElement(kind, *e);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    UiSync::ServePending();
-    // The queue drained as it would be had the timer come first: the click
-    // finds the button still disabled, the connected state enables it later.
-    window_->tbtnDisconnect->setEnabled(false);
-    DrainOutQueue(*window_->FOutArray);
-    window_->tbtnDisconnect->setEnabled(true);
-    return false;
-  };
-  Connect({}, 8000, drainEarly);
-  EXPECT_TRUE(forced);
+  });
+  Connect({}, 8000);  // the drain closes the progress dialog (else Cancel after 8 s)
+  window_->Timer1->start();
+  EXPECT_TRUE(clickWhileDisabled);
   ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
   Pump(300);
   EXPECT_TRUE(Idle());
@@ -535,7 +531,7 @@ TEST_F(CommonPageTest, TheWindowStaysLiveWhileATerminalLineWaits) {
   QObject::connect(&tick, &QTimer::timeout, [&] {
     if (!sending) return;
     ++ticks;
-    if (LabelColor(Page()->lbetLon) == QColor(Qt::red) && CountLines("+object") == 1) redBeforeTheLine = true;
+    if (LabelColor(Page()->lbetLat) == QColor(Qt::red) && CountLines("+object") == 1) redBeforeTheLine = true;
   });
   tick.start();
   window_->TerminalForm->Command->setText("+object");
@@ -553,9 +549,10 @@ TEST_F(CommonPageTest, TheWindowStaysLiveWhileATerminalLineWaits) {
   EXPECT_TRUE(Connected());
 }
 
-// The window may end the session while a terminal line waits: the line is
-// dropped with a word to the user, and nothing of the session stays.
-TEST_F(CommonPageTest, DisconnectWhileATerminalLineWaits) {
+// The window is closed while a terminal line waits (the page buttons are
+// locked during the read, closing is not): the session ends at once, the line
+// is dropped with a word to the user, and nothing of the session stays.
+TEST_F(CommonPageTest, ClosingTheWindowWhileATerminalLineWaits) {
   settingMs_ = 300;
   panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
   panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
@@ -564,6 +561,7 @@ TEST_F(CommonPageTest, DisconnectWhileATerminalLineWaits) {
   ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
 
   bool sending = false;
+  bool closed = false;
   QString box;
   QTimer driver;
   driver.setInterval(10);
@@ -571,8 +569,9 @@ TEST_F(CommonPageTest, DisconnectWhileATerminalLineWaits) {
     if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       box = b->text();
       b->accept();
-    } else if (sending && window_->tbtnDisconnect->isEnabled()) {
-      window_->tbtnDisconnect->trigger();
+    } else if (sending && !closed) {
+      closed = true;
+      window_->close();
     }
   });
   driver.start();
@@ -582,6 +581,7 @@ TEST_F(CommonPageTest, DisconnectWhileATerminalLineWaits) {
   sending = false;
   Pump(100);
   driver.stop();
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(Idle());
   EXPECT_EQ(box.toStdString(), SDeviceNotOpened);
   EXPECT_EQ(CountLines("+object"), 1);  // the read's own only
