@@ -18,7 +18,6 @@ class TTerminalForm : public QWidget {
   void SetSender(std::function<void(const std::string&)> Sender) { FSender = std::move(Sender); }
   // Sends the line; ignored while a line is still under way.
   void SendButtonClick();
-  bool Sending() const { return FSending; }
 
   QLineEdit* Command;
   QPushButton* SendButton;

@@ -512,16 +512,24 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_TRUE(Connected());
 }
 
-// A terminal line waits for the loop to finish its read of two fields that
-// never answer; the window stays live all the while: its timers tick and the
+// A terminal line typed while the loop reads the Common page, two of whose
+// fields never answer (the line waits about 2 s for its turn).
+class TerminalWaitTest : public CommonPageTest {
+ protected:
+  void StartASlowRead() {
+    settingMs_ = 300;
+    panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
+    panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
+    ConnectPanel();
+    window_->tbtnRead->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+  }
+};
+
+// The window stays live all the while the line waits: its timers tick and the
 // read's results reach the screen before the line is even sent.
-TEST_F(CommonPageTest, TheWindowStaysLiveWhileATerminalLineWaits) {
-  settingMs_ = 300;
-  panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
-  panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
-  ConnectPanel();
-  window_->tbtnRead->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+TEST_F(TerminalWaitTest, TheWindowStaysLiveWhileATerminalLineWaits) {
+  ASSERT_NO_FATAL_FAILURE(StartASlowRead());
 
   bool sending = false;
   int ticks = 0;
@@ -552,13 +560,8 @@ TEST_F(CommonPageTest, TheWindowStaysLiveWhileATerminalLineWaits) {
 // The window is closed while a terminal line waits (the page buttons are
 // locked during the read, closing is not): the session ends at once, the line
 // is dropped with a word to the user, and nothing of the session stays.
-TEST_F(CommonPageTest, ClosingTheWindowWhileATerminalLineWaits) {
-  settingMs_ = 300;
-  panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
-  panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
-  ConnectPanel();
-  window_->tbtnRead->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+TEST_F(TerminalWaitTest, ClosingTheWindowWhileATerminalLineWaits) {
+  ASSERT_NO_FATAL_FAILURE(StartASlowRead());
 
   bool sending = false;
   bool closed = false;
