@@ -158,9 +158,9 @@ class TController {
   std::mutex FAbortMutex;
   bool FEnding = false;
 
-  // Exchanges handed to the loop by the window's thread.
-  // One exchange and its outcome, shared with the window's thread that waits
-  // for it (so the wait outlives a controller freed meanwhile).
+  // Exchanges handed to the loop by the window's thread: one exchange and its
+  // outcome, shared with the window's thread that waits for it (so the wait
+  // outlives a controller freed meanwhile).
   struct TLoopRequest;
   std::mutex FRequestMutex;
   std::shared_ptr<TLoopRequest> FRequest;  // the exchange not yet finished
