@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -99,7 +101,10 @@ bool TController::CableDisconnect() { return FDevice->CableDisconnect(); }
 
 void TController::Cancel() {
   FCancel.store(true);
-  FModem->Abort();
+  // Once the session's last words have begun, a cancel no longer cuts them
+  // short: the hang-up must reach the modem whenever the cancel comes.
+  std::lock_guard<std::mutex> lock(FAbortMutex);
+  if (!FEnding) FModem->Abort();
 }
 
 void TController::ClearAbort() { FModem->ResetAbort(); }
@@ -154,6 +159,9 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   FWindow->FModelIndex.store(0);
   FModem->FPort->FAbort.store(false);
   const TSharedTexts& t = SharedTexts();
+  // The panels this session fills start empty: a panel that it does not read
+  // (an older firmware has no model or IMEI) never shows the last panel's.
+  for (int panel : {2, 3, 5}) StatusPanel(panel, "");
 
   // Dialling. The results of the single commands are not tested: a call that
   // did not connect shows itself in the version read.
@@ -270,7 +278,11 @@ void TController::KeepAlive() {
 void TController::Disconnect() {
   if (FWindow->FUpdateDialogVisible.load()) return;
   try {
-    FModem->ResetAbort();
+    {
+      std::lock_guard<std::mutex> lock(FAbortMutex);
+      FEnding = true;
+      FModem->ResetAbort();
+    }
     EndGpsAccess();  // before the call or the cable session ends
     if (FModemMode) {
       FModem->EscapeToCommand();
@@ -403,51 +415,85 @@ void TController::ApplyFeatureGates() { ApplyFeatureGateTable(*FWindow, Identity
 
 // ---------------------------------------------------------------- window-thread exchanges
 
+struct TController::TLoopRequest {
+  std::function<void()> Exchange;
+  std::exception_ptr Error;
+  std::atomic<bool> Done{false};
+
+  void Finish(std::exception_ptr error) {
+    Error = std::move(error);
+    Done.store(true);
+    UiSync::Wake();
+  }
+};
+
+namespace {
+
+// Window's thread: waits until `done` holds, with the window live: repaints,
+// timers, input and the loop's synchronised calls are all served. Should the
+// application quit meanwhile (which ends every event loop), the rest of the
+// wait serves the synchronised calls only.
+void WaitServingTheWindow(const std::function<bool()>& done) {
+  if (!done() && QCoreApplication::instance() && UiSync::OnUiThread()) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+  }
+  UiSync::ServeUntil(done);
+}
+
+}  // namespace
+
 void TController::SetLoopRunning(bool running) {
+  std::shared_ptr<TLoopRequest> unserved;
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     FLoopRunning.store(running);
-    if (!running) FLoopEnded = true;
-    if (!running && FRequest) {
+    if (!running) {
+      FLoopEnded = true;
+      unserved = std::move(FRequest);  // the loop ends before it came to it
       FRequest = nullptr;
-      FRequestError = std::make_exception_ptr(EDeviceError(SDeviceNotOpened, 1));
-      FRequestDone = true;
     }
   }
-  UiSync::Wake();
+  if (unserved) unserved->Finish(std::make_exception_ptr(EDeviceError(SDeviceNotOpened, 1)));
 }
 
 void TController::ServeLoopRequests() {
-  std::function<void()> work;
+  std::shared_ptr<TLoopRequest> request;
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
-    if (!FRequest) return;
-    work = FRequest;
+    request = FRequest;
   }
+  if (!request) return;
   std::exception_ptr error;
   try {
-    work();
+    // A session that is being stopped sends nothing more of the window's.
+    if (Cancelled()) throw EDeviceError(SDeviceNotOpened, 1);
+    request->Exchange();
   } catch (...) {
     error = std::current_exception();
   }
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     FRequest = nullptr;
-    FRequestError = error;
-    FRequestDone = true;
   }
-  UiSync::Wake();
+  request->Finish(error);
 }
 
 void TController::RunOnLoop(const std::function<void()>& exchange) {
+  auto request = std::make_shared<TLoopRequest>();
+  request->Exchange = exchange;
   bool handed = false;
   bool loopBeside = false;  // a loop runs or has run: never exchange beside it
   {
     std::lock_guard<std::mutex> lock(FRequestMutex);
     if (FLoopRunning.load() && !FRequest) {
-      FRequest = exchange;
-      FRequestDone = false;
-      FRequestError = nullptr;
+      FRequest = request;
       handed = true;
     } else {
       loopBeside = FLoopRunning.load() || FLoopEnded;
@@ -460,18 +506,10 @@ void TController::RunOnLoop(const std::function<void()>& exchange) {
     exchange();  // no loop yet: nothing else uses the line
     return;
   }
-  UiSync::ServeUntil([this] {
-    std::lock_guard<std::mutex> lock(FRequestMutex);
-    return FRequestDone;
-  });
-  std::exception_ptr error;
-  {
-    std::lock_guard<std::mutex> lock(FRequestMutex);
-    error = FRequestError;
-    FRequestError = nullptr;
-    FRequestDone = false;
-  }
-  if (error) std::rethrow_exception(error);
+  // From here on only `request` is used: the window may free this controller
+  // while it waits.
+  WaitServingTheWindow([request] { return request->Done.load(); });
+  if (request->Error) std::rethrow_exception(request->Error);
 }
 
 bool TController::SendTerminalLine(const std::string& line) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -140,10 +141,12 @@ class TController {
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
-  // for it, serving the loop's synchronised calls. Before the loop has started
-  // it runs at once on the caller's thread; once the loop has ended (or while
-  // another exchange is handed to it) it raises EDeviceError. Exceptions come
-  // back to the caller.
+  // for it. The window stays live meanwhile: its events and the loop's
+  // synchronised calls are served (the window may even end the session; the
+  // wait then ends with the exchange). Before the loop has started it runs at
+  // once on the caller's thread; once the loop has ended (or while another
+  // exchange is handed to it) it raises EDeviceError. Exceptions come back to
+  // the caller.
   void RunOnLoop(const std::function<void()>& exchange);
   // Called by the loop between commands.
   void ServeLoopRequests();
@@ -211,11 +214,17 @@ class TController {
   TControllerTimings FTimings;
   TDisableNesting FUiLock;  // only the outermost DisableUI/EnableUI pair acts
 
-  // Exchanges handed to the loop by the window's thread.
+  // Disconnect has begun (under FAbortMutex): Cancel no longer aborts the
+  // modem worker, so the hang-up is never refused.
+  std::mutex FAbortMutex;
+  bool FEnding = false;
+
+  // Exchanges handed to the loop by the window's thread: one exchange and its
+  // outcome, shared with the window's thread that waits for it (so the wait
+  // outlives a controller freed meanwhile).
+  struct TLoopRequest;
   std::mutex FRequestMutex;
-  std::function<void()> FRequest;
-  bool FRequestDone = false;
-  std::exception_ptr FRequestError;
+  std::shared_ptr<TLoopRequest> FRequest;  // the exchange not yet finished
   std::atomic<bool> FLoopRunning{false};
   bool FLoopEnded = false;  // under FRequestMutex
   // The command set's new-line flag, readable from the window's thread.

@@ -208,7 +208,8 @@ void TdlgConnect::LoadSettings(TIniFile& Ini) {
     ComPorts->setEditText(port);
 
   cbRegWait->setChecked(Ini.ReadBool("Connect", "WaitCREG", true));
-  const int count = Ini.ReadInteger("Connect", "PhonesN", 0);
+  // A damaged count is kept within the list: at most kMaxPhones numbers are kept.
+  const int count = Ini.ReadCount("Connect", "PhonesN", kMaxPhones);
   for (int i = 1; i <= count; ++i) {
     const std::string key = "Phone" + std::to_string(i);
     if (Ini.ValueExists("Connect", key))

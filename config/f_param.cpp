@@ -1,6 +1,10 @@
 #include "config/f_param.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/translation.h"
@@ -39,7 +43,6 @@ TfParam::TfParam(QWidget* Parent) : QDialog(Parent) {
   buttons->addStretch(1);
   buttons->addWidget(Button1);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   // Only a choice of the user switches (not a selection set by code).
   connect(cbLanguage, &QComboBox::activated, this, [this] { cbLanguageChange(); });
@@ -54,6 +57,18 @@ TfParam::TfParam(QWidget* Parent) : QDialog(Parent) {
 void TfParam::UpdateStrings() {
   // The shared message texts switch with the active language as one set, so a
   // worker thread never sees them half replaced; nothing is copied here.
+  FitToContents();
+}
+
+void TfParam::FitToContents() {
+  // A fixed size that holds the controls and the whole title beside the title
+  // bar's icon and buttons (about one bar height each), in the title's bold face.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * titleBar;
+  const QSize contents = layout()->sizeHint();
+  setFixedSize(std::max(contents.width(), titleWidth), contents.height());
 }
 
 void TfParam::cbLanguageChange() {

@@ -16,6 +16,8 @@ class TfParam : public QDialog {
   // Shared message texts follow the active language by themselves
   // (link/shared_texts.h); nothing else of this dialog is kept by code.
   void UpdateStrings();
+  // Sizes the dialog to its controls and its whole title (called with every language).
+  void FitToContents();
   // Switches the language to the selected item's number (index + 1).
   void cbLanguageChange();
   void Button1Click() { accept(); }

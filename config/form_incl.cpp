@@ -2,13 +2,21 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -345,18 +353,37 @@ void TInputController::ClampEdit(QObject* Control, int Minimum, int Maximum, int
 
 namespace {
 
+// Applies a key filter to what goes into an edit. Typed characters pass
+// through the filter one by one; shortcuts (Ctrl or Meta held: select all,
+// copy, cut, paste, undo) and the window's keys pass untouched; text pasted by
+// any means (keys, context menu, a drop, the middle button) goes into the edit
+// with the characters the filter refuses left out.
 class TKeyFilter : public QObject {
  public:
   using TFilter = void (*)(QObject*, QChar&);
-  TKeyFilter(QObject* Parent, TFilter Filter) : QObject(Parent), FFilter(Filter) {}
+  TKeyFilter(QLineEdit* Edit, TFilter Filter) : QObject(Edit), FEdit(Edit), FFilter(Filter) {}
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() != QEvent::KeyPress) return false;
-    auto* key_event = static_cast<QKeyEvent*>(Event);
+    switch (Event->type()) {
+      case QEvent::KeyPress: return KeyPress(Watched, static_cast<QKeyEvent*>(Event));
+      case QEvent::ContextMenu: return ContextMenu(static_cast<QContextMenuEvent*>(Event));
+      case QEvent::Drop: return Drop(static_cast<QDropEvent*>(Event));
+      case QEvent::MouseButtonRelease: return MiddleClick(static_cast<QMouseEvent*>(Event));
+      default: return false;
+    }
+  }
+
+ private:
+  bool KeyPress(QObject* Watched, QKeyEvent* KeyEvent) {
+    if (KeyEvent->matches(QKeySequence::Paste)) {
+      Paste(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+      return true;
+    }
+    if (KeyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;  // a shortcut
     // Tab, Enter and Escape belong to the window (focus, default and cancel
     // buttons), never to the edit's text; Delete edits without typing a
     // character, even where the system gives it one.
-    switch (key_event->key()) {
+    switch (KeyEvent->key()) {
       case Qt::Key_Delete:
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
@@ -367,7 +394,7 @@ class TKeyFilter : public QObject {
       default:
         break;
     }
-    const QString text = key_event->text();
+    const QString text = KeyEvent->text();
     if (text.isEmpty()) return false;  // keys that type nothing
     QChar key = text.at(0);
     // Editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, ...) carry a control
@@ -377,7 +404,73 @@ class TKeyFilter : public QObject {
     return key.unicode() == 0;  // swallowed
   }
 
- private:
+  // The characters of Text that the filter lets through.
+  QString Passed(const QString& Text) const {
+    QString kept;
+    for (QChar c : Text) {
+      FFilter(FEdit, c);
+      if (c.unicode() != 0) kept += c;
+    }
+    return kept;
+  }
+
+  // Pastes as the edit would (replacing the selection, one undo step).
+  void Paste(const QString& Text) {
+    if (!FEdit->isReadOnly()) FEdit->insert(Passed(Text));
+  }
+
+  bool ContextMenu(QContextMenuEvent* MenuEvent) {
+    if (FEdit->contextMenuPolicy() != Qt::DefaultContextMenu) return false;  // the page's own menu
+    QMenu* menu = FEdit->createStandardContextMenu();
+    if (!menu) return false;
+    if (QAction* paste = PasteAction(menu)) {
+      QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+      QPointer<TKeyFilter> self(this);
+      connect(paste, &QAction::triggered, this, [self] {
+        if (self) self->Paste(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+      });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(MenuEvent->globalPos());
+    return true;
+  }
+
+  // The Paste item of the edit's standard menu: named "edit-paste" by newer Qt
+  // versions, else known by the caption Qt gives it (translated alike).
+  static QAction* PasteAction(QMenu* Menu) {
+    if (auto* named = Menu->findChild<QAction*>("edit-paste")) return named;
+    const QString caption = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* a : Menu->actions())
+      if (a->text().section('\t', 0, 0) == caption) return a;
+    return nullptr;
+  }
+
+  // Inserts Text at Pos unless all of it passes (then the edit does it itself).
+  bool InsertAt(const QPoint& Pos, const QString& Text) {
+    const QString kept = Passed(Text);
+    if (kept == Text || FEdit->isReadOnly()) return false;
+    FEdit->deselect();
+    FEdit->setCursorPosition(FEdit->cursorPositionAt(Pos));
+    FEdit->insert(kept);
+    return true;
+  }
+
+  bool Drop(QDropEvent* DropEvent) {
+    // Moving the edit's own text within it brings nothing new.
+    if (DropEvent->source() == FEdit || !DropEvent->mimeData()->hasText()) return false;
+    if (!InsertAt(DropEvent->position().toPoint(), DropEvent->mimeData()->text())) return false;
+    DropEvent->acceptProposedAction();
+    return true;
+  }
+
+  bool MiddleClick(QMouseEvent* MouseEvent) {
+    if (MouseEvent->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+      return false;
+    return InsertAt(MouseEvent->position().toPoint(),
+                    QGuiApplication::clipboard()->text(QClipboard::Selection));
+  }
+
+  QLineEdit* FEdit;
   TFilter FFilter;
 };
 

@@ -91,7 +91,9 @@ class TInputController {
 
   // Makes a filter the key-press handler of an edit: typed characters (the text
   // of a key press) pass through the filter; keys that type nothing (arrows,
-  // Delete) and the window's keys (Tab, Enter, Escape) are not filtered.
+  // Delete), the window's keys (Tab, Enter, Escape) and shortcuts (Ctrl+A, C, V,
+  // X, Z) are not filtered. Pasted or dropped text goes in with the characters
+  // the filter refuses left out.
   static void AttachDigitFilter(QLineEdit* Edit);
   static void AttachHexFilter(QLineEdit* Edit);
   static void AttachKeyFilter(QLineEdit* Edit, void (*Filter)(QObject*, QChar&));

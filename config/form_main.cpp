@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -111,6 +113,9 @@ TTranslationTable MainTable() {
   t.Add("StatusPanel0", "Com-порт:", "Com-port:");
   t.Add("StatusPanel1", "Телефон:", "Phone:");
   t.Add("StatusPanel2", "Версия прошивки:", "Firmware version:");
+  t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");
+  t.Add("strCannotOpen", "Не удалось открыть:\n%1\nВ системе нет программы, которая его откроет.",
+        "Cannot open:\n%1\nNo program on this system opens it.");
   t.Add("OpenFilter", kSettingsOpenFilterRu, kSettingsOpenFilterEn);
   t.Add("SaveFilter", kSettingsSaveFilterRu, kSettingsSaveFilterEn);
   return t;
@@ -140,16 +145,28 @@ QMenu* MakeMenu(QWidget* parent, const char* name, const QString& text) {
   return m;
 }
 
-// The save dialog of the settings files and the log. With a default suffix the
-// name it returns carries it already, so the question before overwriting is
-// asked about the file that is really written.
+// The extension a file filter names ("txt" of "Текстовые файлы(*.txt)"); for
+// a filter of every file ("*.*"), Fallback.
+QString FilterExtension(const QString& filter, const QString& fallback) {
+  const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(filter);
+  return m.hasMatch() ? m.captured(1) : fallback;
+}
+
+// The save dialog of the settings files and the log. A name typed without an
+// extension gets the chosen filter's (defaultSuffix for "all files"); the name it
+// returns carries it already, so the question before overwriting is asked about
+// the file that is really written.
 QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& filters,
                         const QString& selectedFilter, const QString& defaultSuffix) {
   QFileDialog dlg(parent, QString(), folder, filters);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
-  if (!defaultSuffix.isEmpty()) dlg.setDefaultSuffix(defaultSuffix);
   if (!selectedFilter.isEmpty()) dlg.selectNameFilter(selectedFilter);
+  const auto follow = [&dlg, &defaultSuffix](const QString& filter) {
+    dlg.setDefaultSuffix(FilterExtension(filter, defaultSuffix));
+  };
+  follow(dlg.selectedNameFilter());
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, follow);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
   return dlg.selectedFiles().front();
 }
@@ -227,6 +244,7 @@ void TformMain::BuildWindow() {
   ToolBar1 = addToolBar("ToolBar1");
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
   tbtnConnect = MakeAction(this, "tbtnConnect", "Подключиться");
   tbtnDisconnect = MakeAction(this, "tbtnDisconnect", "Отключиться");
   tbtnRead = MakeAction(this, "tbtnRead", "Прочитать");
@@ -374,7 +392,7 @@ void TformMain::BuildMenus() {
   mnuHelp->addAction(mnuAbout);
   mnuHelp->addAction(N6);
   connect(mnuAbout, &QAction::triggered, this, [this] { if (FormAbout) FormAbout->exec(); });
-  connect(N6, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kDriverPageUrl)); });
+  connect(N6, &QAction::triggered, this, [this] { N6Click(); });
 
   for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuUpdate, mnuHelp}) bar->addMenu(m);
 
@@ -418,11 +436,6 @@ TformIncl* TformMain::PageByName(const std::string& formName) const {
   for (const TPage& p : FPages)
     if (formName == p.info->formName) return p.page;
   return nullptr;
-}
-
-QWidget* TformMain::PageControl(const char* pageName, const char* controlName) const {
-  TformIncl* page = PageByName(pageName);
-  return page ? page->findChild<QWidget*>(controlName) : nullptr;
 }
 
 std::vector<TformIncl*> TformMain::PageList() const {
@@ -486,15 +499,15 @@ void TformMain::ApplyNsPoint(bool visible) {
 bool TformMain::NsPointShown() const { return formHistory && !formHistory->Button1->isHidden(); }
 
 // Position and size of the window, in "windows.ini" of the current folder.
+// Saved and restored as the same rectangle: the window's inside, without the
+// frame, so the window comes back exactly where it was.
 void TformMain::LoadWindowState() {
   try {
     TIniFile ini("windows.ini");
     const int w = ini.ReadInteger("formMain", "Width", 0);
     const int h = ini.ReadInteger("formMain", "Height", 0);
-    if (w > 100 && h > 100) {
-      resize(w, h);
-      move(ini.ReadInteger("formMain", "Left", x()), ini.ReadInteger("formMain", "Top", y()));
-    }
+    if (w > 100 && h > 100)
+      setGeometry(ini.ReadInteger("formMain", "Left", x()), ini.ReadInteger("formMain", "Top", y()), w, h);
     if (ini.ReadBool("formMain", "Maximized", false)) setWindowState(Qt::WindowMaximized);
   } catch (const std::exception&) {
   }
@@ -504,7 +517,7 @@ void TformMain::SaveWindowState() {
   try {
     TIniFile ini("windows.ini");
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    ini.WriteInteger("formMain", "Left", g.x());
+    ini.WriteInteger("formMain", "Left", g.x());  // the inside, as restored
     ini.WriteInteger("formMain", "Top", g.y());
     ini.WriteInteger("formMain", "Width", g.width());
     ini.WriteInteger("formMain", "Height", g.height());
@@ -757,7 +770,7 @@ void TformMain::tbtnConnectClick() {
         // stays, and the window is back in its idle state.
         EndSession();
         SetIdleState();
-        for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+        ClearSessionPanels();
       }
     }
   }
@@ -772,6 +785,12 @@ void TformMain::tbtnConnectClick() {
   FDisconnectRequested = false;
 }
 
+// Port, number, firmware, model and chip, IMEI: nothing of a session stays
+// on the status bar after it (panel 4 only hosts the progress bar).
+void TformMain::ClearSessionPanels() {
+  for (int i : {0, 1, 2, 3, 5}) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+}
+
 void TformMain::tbtnDisconnectClick() {
   if (FInConnect) {
     // The connect handler is still waiting in its dialogs; it ends the session.
@@ -779,7 +798,7 @@ void TformMain::tbtnDisconnectClick() {
     return;
   }
   SetIdleState();
-  for (int i = 0; i < 3; ++i) StatusBar1Panels[static_cast<size_t>(i)]->clear();
+  ClearSessionPanels();
   if (formHistory) formHistory->Button1->setEnabled(false);
   EndSession();
 }
@@ -838,9 +857,23 @@ void TformMain::N7Click() {
     SetCommand(kCmdFirmwareCheck);
 }
 
+// Help and the driver page are opened by the system; when it cannot (no help
+// file, no program for it), the user is told instead of nothing happening.
+bool TformMain::OpenWithSystem(const QUrl& url) {
+  return FOpenUrl ? FOpenUrl(url) : QDesktopServices::openUrl(url);
+}
+
 void TformMain::WhatIsClick() {
   const QString file = Q(ProgramFolder() + SharedTexts().strpopupFile);
-  if (QFileInfo::exists(file)) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  if (!QFileInfo::exists(file))
+    QMessageBox::warning(this, QString(), siLang1->Str("strNoHelpFile").arg(QDir::toNativeSeparators(file)));
+  else if (!OpenWithSystem(QUrl::fromLocalFile(file)))
+    QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(QDir::toNativeSeparators(file)));
+}
+
+void TformMain::N6Click() {
+  if (!OpenWithSystem(QUrl(kDriverPageUrl)))
+    QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(kDriverPageUrl));
 }
 
 // ============================================================ what the controller asks
@@ -957,6 +990,10 @@ void TformMain::showEvent(QShowEvent* event) {
     // Without the language file the interface stays in Russian.
   }
 }
+
+// The window's right-click menu would list the toolbar with a check box that
+// hides it, and the page buttons with it; the window has no such menu.
+QMenu* TformMain::createPopupMenu() { return nullptr; }
 
 void TformMain::closeEvent(QCloseEvent* event) {
   if (FUpdateDialogVisible.load()) {

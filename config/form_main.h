@@ -28,6 +28,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class TComPortWorker;
 class TLogMemoWriter;
 class TMainThread;
@@ -124,8 +125,6 @@ class TformMain : public QMainWindow {
   TformIncl* FirstPage() const { return FPages.empty() ? nullptr : FPages.front().page; }
   const TPageInfo* PageInfoOf(const TformIncl* page) const;
   TformIncl* PageByName(const std::string& formName) const;
-  // A control of a page by object names; nullptr when either is missing. Window's thread.
-  QWidget* PageControl(const char* pageName, const char* controlName) const;
 
   // ---- connection chain (window's thread) ----
   TModemWorker* FModem = nullptr;
@@ -165,6 +164,8 @@ class TformMain : public QMainWindow {
   void UpdateStrings();
   void FillPageTree();
   static bool ReplyLineOk(const std::string& reply);
+  // No menu that hides the toolbar: always nullptr.
+  QMenu* createPopupMenu() override;
 
   // ---- what the controller asks of the window (window's thread) ----
   QWidget* SplashStatusLine() const;
@@ -190,6 +191,8 @@ class TformMain : public QMainWindow {
   std::function<std::vector<TPortEntry>()> FPortLister;
   // Shows the port error box (empty: a modal message box).
   std::function<void(const QString&)> FPortErrorBox;
+  // Opens a file or page with the system's program (empty: the desktop's own).
+  std::function<bool(const QUrl&)> FOpenUrl;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -209,6 +212,7 @@ class TformMain : public QMainWindow {
   void FreeTransport();
   void EndSession();  // thread, controller and transport, in that order
   void SetIdleState();
+  void ClearSessionPanels();
   void SessionFinished(int serial);
   void ApplyNsPoint(bool visible);
   bool NsPointShown() const;  // the History page's read-point controls are shown
@@ -222,6 +226,8 @@ class TformMain : public QMainWindow {
   void N5Click();
   void N7Click();
   void WhatIsClick();
+  void N6Click();
+  bool OpenWithSystem(const QUrl& url);
   void SelectTreeNodeOf(TformIncl* page);
   void SetCommand(uint8_t code);
 

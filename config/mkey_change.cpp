@@ -56,18 +56,31 @@ TformMKeyChange::TformMKeyChange(QWidget* Parent, TSender Sender)
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TformMKeyChange::reject() {
+  if (!FSending) QDialog::reject();
+}
+
 void TformMKeyChange::OKBtnClick() {
+  if (FSending) return;  // the change is under way
   const QString current = CurMKey->text();
   const QString next = NewMKey->text();
   if (current.size() + next.size() != 8) {
     FShowBox("Неверная длина!!!", true);
   } else {
+    // The window stays live while the line goes out; the dialog takes no
+    // second click and does not close before the answer.
+    const auto busy = [this](bool on) {
+      FSending = on;
+      for (QWidget* w : std::initializer_list<QWidget*>{OKBtn, CancelBtn, CurMKey, NewMKey}) w->setEnabled(!on);
+    };
+    busy(true);
     bool ok = false;
     try {
       ok = FSender && FSender(current.toStdString(), next.toStdString());
     } catch (...) {
       ok = false;
     }
+    busy(false);
     if (ok)
       FShowBox("Мастер ключ успешно изменен", false);
     else

@@ -20,6 +20,8 @@ class TformMKeyChange : public QDialog {
   explicit TformMKeyChange(QWidget* Parent = nullptr, TSender Sender = {});
 
   void OKBtnClick();
+  // Escape and the close button: ignored while the change is under way.
+  void reject() override;
 
   QLabel* Label1;
   QLineEdit* CurMKey;
@@ -34,4 +36,5 @@ class TformMKeyChange : public QDialog {
 
  private:
   TSender FSender;
+  bool FSending = false;
 };

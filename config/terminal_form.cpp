@@ -20,5 +20,17 @@ TTerminalForm::TTerminalForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
 }
 
 void TTerminalForm::SendButtonClick() {
-  if (FSender) FSender(Command->text().toStdString());
+  // The window stays live while the line waits for its turn and its reply;
+  // one line at a time.
+  if (!FSender || FSending) return;
+  FSending = true;
+  SendButton->setEnabled(false);
+  struct TDone {
+    TTerminalForm* Form;
+    ~TDone() {
+      Form->FSending = false;
+      Form->SendButton->setEnabled(true);
+    }
+  } done{this};
+  FSender(Command->text().toStdString());
 }

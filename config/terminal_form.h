@@ -16,6 +16,7 @@ class TTerminalForm : public QWidget {
   // The window sets the sender (the controller's terminal line); without one,
   // Send does nothing. Exceptions of the sender reach the caller's handler.
   void SetSender(std::function<void(const std::string&)> Sender) { FSender = std::move(Sender); }
+  // Sends the line; ignored while a line is still under way.
   void SendButtonClick();
 
   QLineEdit* Command;
@@ -23,4 +24,5 @@ class TTerminalForm : public QWidget {
 
  private:
   std::function<void(const std::string&)> FSender;
+  bool FSending = false;
 };

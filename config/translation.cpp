@@ -8,11 +8,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -344,7 +348,9 @@ TLangDispatcher& TLangDispatcher::Instance() {
 TLangDispatcher::TLangDispatcher() {
   setObjectName("siLangDispatcher");
   FFileName = QString::fromLatin1(kLanguageFileName);
+  ApplyQtTranslation(::ActiveLanguage());
   AddLanguageListener([this](TLanguage Lang) {
+    ApplyQtTranslation(Lang);
     ApplyAll();
     emit LanguageChanged(LanguageNumber(Lang));
   });
@@ -355,6 +361,18 @@ int TLangDispatcher::ActiveLanguage() const { return LanguageNumber(::ActiveLang
 void TLangDispatcher::SetActiveLanguage(int N) {
   if (N != 1 && N != 2) return;
   ::SetActiveLanguage(LanguageFromNumber(N));
+}
+
+void TLangDispatcher::ApplyQtTranslation(TLanguage Lang) {
+  if (!QCoreApplication::instance()) return;
+  if (!FQtTranslator) FQtTranslator = new QTranslator(this);
+  QCoreApplication::removeTranslator(FQtTranslator);
+  // Qt's texts are English; Russian comes from Qt's own translations
+  // ("qtbase_ru" in Qt's translations folder). Without them Qt's dialogs stay English.
+  if (Lang == TLanguage::Russian &&
+      FQtTranslator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(FQtTranslator);
 }
 
 void TLangDispatcher::LoadAllFromFile(const std::string& Path) {

@@ -34,6 +34,10 @@
 
 #include <QWidget>
 
+#include "platform/language.h"
+
+class QTranslator;
+
 class TTranslationTable {
  public:
   struct TEntry {
@@ -128,7 +132,8 @@ class TFormTranslator : public QObject {
   QString FFormName;
 };
 
-// Switches every attached form between the languages. GUI thread.
+// Switches every attached form between the languages. GUI thread. Qt's own
+// texts (file dialogs, message box buttons) follow the language too.
 class TLangDispatcher : public QObject {
   Q_OBJECT
  public:
@@ -157,7 +162,9 @@ class TLangDispatcher : public QObject {
  private:
   TLangDispatcher();
   void ApplyAll();
+  void ApplyQtTranslation(TLanguage Lang);
   std::vector<QPointer<TFormTranslator>> FTranslators;
+  QTranslator* FQtTranslator = nullptr;
   QString FFileName;
 };
 

@@ -39,12 +39,11 @@ unsigned char FoldByte(unsigned char c) {
   }
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+// The name as the indexes hold it: every letter in lower case.
+std::string Folded(const std::string& name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return out;
 }
 
 // Blanks and control characters at both ends go.
@@ -123,25 +122,44 @@ TIniFileAccess TIniFile::Access() const { return Access_; }
 void TIniFile::SetAccess(TIniFileAccess Access) { Access_ = Access; }
 
 const TIniFile::TSection* TIniFile::FindSection(const std::string& Cp1251Name) const {
-  for (const auto& s : Sections_)
-    if (SameName(s.Name, Cp1251Name)) return &s;
-  return nullptr;
+  const auto it = SectionIndex_.find(Folded(Cp1251Name));
+  return it == SectionIndex_.end() ? nullptr : &Sections_[it->second];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const std::string& Cp1251Name) {
-  for (auto& s : Sections_)
-    if (SameName(s.Name, Cp1251Name)) return &s;
-  return nullptr;
+  const auto it = SectionIndex_.find(Folded(Cp1251Name));
+  return it == SectionIndex_.end() ? nullptr : &Sections_[it->second];
+}
+
+TIniFile::TSection& TIniFile::AddSection(const std::string& Cp1251Name) {
+  SectionIndex_.emplace(Folded(Cp1251Name), Sections_.size());
+  Sections_.push_back(TSection{Cp1251Name, {}, {}});
+  return Sections_.back();
+}
+
+void TIniFile::AddEntry(TSection& Section, TEntry Entry) {
+  // A key that appears twice is found at its first place.
+  if (Entry.HasValue) Section.KeyIndex.emplace(Folded(Entry.Key), Section.Entries.size());
+  Section.Entries.push_back(std::move(Entry));
+}
+
+void TIniFile::IndexKeys(TSection& Section) {
+  Section.KeyIndex.clear();
+  for (std::size_t i = 0; i < Section.Entries.size(); ++i)
+    if (Section.Entries[i].HasValue) Section.KeyIndex.emplace(Folded(Section.Entries[i].Key), i);
+}
+
+void TIniFile::IndexSections() {
+  SectionIndex_.clear();
+  for (std::size_t i = 0; i < Sections_.size(); ++i) SectionIndex_.emplace(Folded(Sections_[i].Name), i);
 }
 
 const TIniFile::TEntry* TIniFile::FindEntry(const std::string& Section,
                                             const std::string& Ident) const {
   const TSection* s = FindSection(Utf8ToCp1251(Section));
   if (s == nullptr) return nullptr;
-  const std::string key = Utf8ToCp1251(Ident);
-  for (const auto& e : s->Entries)
-    if (e.HasValue && SameName(e.Key, key)) return &e;
-  return nullptr;
+  const auto it = s->KeyIndex.find(Folded(Utf8ToCp1251(Ident)));
+  return it == s->KeyIndex.end() ? nullptr : &s->Entries[it->second];
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
@@ -155,17 +173,12 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
   const std::string name = Utf8ToCp1251(Section);
   const std::string key = Utf8ToCp1251(Ident);
   TSection* s = FindSection(name);
-  if (s == nullptr) {
-    Sections_.push_back(TSection{name, {}});
-    s = &Sections_.back();
-  }
-  for (auto& e : s->Entries) {
-    if (e.HasValue && SameName(e.Key, key)) {
-      e.Value = Utf8ToCp1251(Value);
-      return;
-    }
-  }
-  s->Entries.push_back(TEntry{key, Utf8ToCp1251(Value), true});
+  if (s == nullptr) s = &AddSection(name);
+  const auto it = s->KeyIndex.find(Folded(key));
+  if (it != s->KeyIndex.end())
+    s->Entries[it->second].Value = Utf8ToCp1251(Value);
+  else
+    AddEntry(*s, TEntry{key, Utf8ToCp1251(Value), true});
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
@@ -174,6 +187,11 @@ int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
   int value = 0;
   if (e == nullptr || !ParseInteger(e->Value, value)) return Default;
   return value;
+}
+
+int TIniFile::ReadCount(const std::string& Section, const std::string& Ident, int Max) const {
+  const int count = ReadInteger(Section, Ident, 0);
+  return count < 0 ? 0 : (count > Max ? Max : count);
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
@@ -213,26 +231,27 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-  const std::string name = Utf8ToCp1251(Section);
-  for (auto it = Sections_.begin(); it != Sections_.end(); ++it) {
-    if (SameName(it->Name, name)) {
-      Sections_.erase(it);
-      return;
-    }
-  }
+  const auto it = SectionIndex_.find(Folded(Utf8ToCp1251(Section)));
+  if (it == SectionIndex_.end()) return;
+  Sections_.erase(Sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  IndexSections();
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
   TSection* s = FindSection(Utf8ToCp1251(Section));
   if (s == nullptr) return;
-  const std::string key = Utf8ToCp1251(Ident);
-  std::erase_if(s->Entries, [&](const TEntry& e) { return e.HasValue && SameName(e.Key, key); });
+  const std::string key = Folded(Utf8ToCp1251(Ident));
+  std::erase_if(s->Entries, [&](const TEntry& e) { return e.HasValue && Folded(e.Key) == key; });
+  IndexKeys(*s);
 }
 
-void TIniFile::Clear() { Sections_.clear(); }
+void TIniFile::Clear() {
+  Sections_.clear();
+  SectionIndex_.clear();
+}
 
 void TIniFile::LoadFromText(const std::string& Cp1251Text) {
-  Sections_.clear();
+  Clear();
   TSection* current = nullptr;
   std::size_t pos = 0;
   while (pos <= Cp1251Text.size()) {
@@ -245,19 +264,16 @@ void TIniFile::LoadFromText(const std::string& Cp1251Text) {
       const std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
       // A section that appears twice is one section.
       current = FindSection(name);
-      if (current == nullptr) {
-        Sections_.push_back(TSection{name, {}});
-        current = &Sections_.back();
-      }
+      if (current == nullptr) current = &AddSection(name);
       continue;
     }
     if (current == nullptr) continue;  // nothing belongs before the first section
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      current->Entries.push_back(TEntry{line, std::string(), false});
+      AddEntry(*current, TEntry{line, std::string(), false});
     } else {
-      current->Entries.push_back(TEntry{Trim(std::string_view(line).substr(0, eq)),
-                                        Trim(std::string_view(line).substr(eq + 1)), true});
+      AddEntry(*current, TEntry{Trim(std::string_view(line).substr(0, eq)),
+                                Trim(std::string_view(line).substr(eq + 1)), true});
     }
   }
 }
@@ -282,7 +298,7 @@ std::string TIniFile::SaveToText() const {
 }
 
 void TIniFile::Reload() {
-  Sections_.clear();
+  Clear();
   if (FileName_.empty()) return;
   const int fd = ::open(FileName_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

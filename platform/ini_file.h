@@ -15,9 +15,14 @@
 // are written in decimal and read from decimal or from hexadecimal "$1F" / "0x1F" texts.
 // A missing key, or a value that does not read as the type asked for, gives the default.
 //
+// Sections and keys are found through hash indexes of their case-folded names, so a
+// lookup takes the same time whatever the file's size, and loading is linear.
+//
 // Not thread-safe: one object belongs to one thread at a time.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A settings file that exists but cannot be read, or cannot be written.
@@ -53,6 +58,10 @@ class TIniFile {
   void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
   bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
   void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  // The count of a numbered list ("PhonesN" for "Phone1".."PhoneN"), kept within 0..Max,
+  // Max being the most entries the list can hold: a damaged count never sends a reader
+  // past the list. Missing or unreadable: 0.
+  int ReadCount(const std::string& Section, const std::string& Ident, int Max) const;
 
   bool SectionExists(const std::string& Section) const;
   bool ValueExists(const std::string& Section, const std::string& Ident) const;
@@ -85,12 +94,18 @@ class TIniFile {
   struct TSection {
     std::string Name;
     std::vector<TEntry> Entries;
+    std::unordered_map<std::string, std::size_t> KeyIndex;  // folded key -> first entry
   };
   const TSection* FindSection(const std::string& Cp1251Name) const;
   TSection* FindSection(const std::string& Cp1251Name);
+  TSection& AddSection(const std::string& Cp1251Name);
+  static void AddEntry(TSection& Section, TEntry Entry);
+  static void IndexKeys(TSection& Section);
+  void IndexSections();
   const TEntry* FindEntry(const std::string& Section, const std::string& Ident) const;
 
   std::string FileName_;
   TIniFileAccess Access_ = TIniFileAccess::Default;
   std::vector<TSection> Sections_;
+  std::unordered_map<std::string, std::size_t> SectionIndex_;  // folded name -> section
 };

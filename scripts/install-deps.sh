@@ -2,7 +2,7 @@
 # Installs what building, running and testing the two programs needs (Debian 12).
 set -euo pipefail
 PKGS=(g++ cmake ninja-build git pkg-config libgtest-dev
-      qt6-base-dev qt6-serialport-dev libgl1-mesa-dev
+      qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl1-mesa-dev
       libmariadb-dev mariadb-server-core mariadb-client-core tzdata)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -8,8 +8,11 @@ testdb_start() {
   TESTDB_DIR="$(mktemp -d /tmp/kortest-mariadb.XXXXXX)"
   local user_opt=()
   [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
+  # --skip-name-resolve: no lookup of the host's own name, which containers
+  # often cannot resolve.
   mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$TESTDB_DIR/data" \
-      --auth-root-authentication-method=normal >"$TESTDB_DIR/install.log" 2>&1 || {
+      --auth-root-authentication-method=normal --skip-name-resolve \
+      >"$TESTDB_DIR/install.log" 2>&1 || {
     cat "$TESTDB_DIR/install.log"; return 1; }
   mariadbd --no-defaults "${user_opt[@]}" --datadir="$TESTDB_DIR/data" \
       --socket="$TESTDB_DIR/mysql.sock" --port="$port" --bind-address=127.0.0.1 \
@@ -17,13 +20,19 @@ testdb_start() {
       --skip-name-resolve --innodb-buffer-pool-size=128M \
       --innodb-flush-log-at-trx-commit=2 --max-connections=200 &
   TESTDB_PID=$!
-  local i
+  # Ready once the client gets an answer; a server that died is not waited for.
+  local i ready=0
   for i in $(seq 1 120); do
-    if mariadb-admin --no-defaults --socket="$TESTDB_DIR/mysql.sock" -uroot ping >/dev/null 2>&1; then
+    if mariadb --no-defaults --socket="$TESTDB_DIR/mysql.sock" -uroot -e "SELECT 1" >/dev/null 2>&1; then
+      ready=1
       break
     fi
+    kill -0 "$TESTDB_PID" 2>/dev/null || break
     sleep 0.25
   done
+  if [ "$ready" -ne 1 ]; then
+    echo "test MariaDB did not start:"; cat "$TESTDB_DIR/error.log"; return 1
+  fi
   mariadb --no-defaults --socket="$TESTDB_DIR/mysql.sock" -uroot <<SQL || { cat "$TESTDB_DIR/error.log"; return 1; }
 CREATE USER IF NOT EXISTS 'kortest'@'127.0.0.1' IDENTIFIED BY 'kortest';
 CREATE USER IF NOT EXISTS 'kortest'@'localhost' IDENTIFIED BY 'kortest';

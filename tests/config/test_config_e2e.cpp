@@ -3,10 +3,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "kortuner_fixture.h"
+#include "config/terminal_form.h"
 #include "config/ui_sync.h"
 #include "link/device_error.h"
 #include "link/shared_texts.h"
@@ -83,6 +85,30 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// A technician who goes from one vehicle to the next must never read the last
+// panel's model or IMEI on the status bar.
+TEST_F(KortunerTest, AReconnectToAnOlderPanelShowsNothingOfTheLastOne) {
+  CreateWindow();
+  Connect();  // 502.146: model, chip and IMEI
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Panel(5) == "IMEI:356938035643809"; }));
+  EXPECT_NE(Panel(3), "");
+  window_->tbtnDisconnect->trigger();
+  ASSERT_TRUE(Idle());
+  for (int i : {0, 1, 2, 3, 5}) EXPECT_EQ(Panel(i), "") << "panel " << i;
+
+  // Whatever the status bar holds when a session starts goes as well.
+  window_->StatusBar1Panels[3]->setText("Корвант 2-5 AT45DB161D");
+  window_->StatusBar1Panels[5]->setText("IMEI:356938035643809");
+  panel_->SetVersion("REV 07.500.046");  // reads neither model nor IMEI
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Panel(2) == "REV 07.500.046"; }));
+  Pump(150);
+  EXPECT_EQ(Panel(3), "");
+  EXPECT_EQ(Panel(5), "");
+}
 
 TEST_F(KortunerTest, GatesTheCommonPageByFamilyAndVersion) {
   struct Case {
@@ -201,32 +227,28 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheConnectionAndTheWindowCanConnectA
 // The shell check's disconnect click may be applied before the connected
 // state has enabled the button (the window drains its queue every 50 ms, the
 // connected state comes by a separate call); the session must end all the same.
+// The test makes that order happen: the connected state begins by disabling
+// Connect, and at that moment the click is already queued and Disconnect still
+// disabled; the queue is applied right then.
 TEST_F(KortunerTest, AnIncompatibleShellEndsTheSessionWhenItsClickComesEarly) {
   panel_->SetVersion("REV 07.503.010");
   CreateWindow();
-  window_->formCommon->RzGroupBox3->hide();  // the identification shows it again
-  bool forced = false;
-  auto drainEarly = [this, &forced] {
-    if (forced || CountLines("+v") < 2) return false;
-    forced = true;
-    // Serve the identification's window call and let the shell check queue
-    // its lines, without running the event loop (and so the queue's timer).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (window_->formCommon->RzGroupBox3->isHidden() && std::chrono::steady_clock::now() < end) {
-      UiSync::ServePending();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  window_->Timer1->stop();  // the queue is applied by the test alone
+  bool drained = false;
+  bool clickWhileDisabled = false;
+  QObject::connect(window_->tbtnConnect, &QAction::enabledChanged, [&](bool enabled) {
+    if (enabled || drained) return;
+    drained = true;
+    TOutElement* e = nullptr;
+    for (uint8_t kind; (kind = window_->FOutArray->Pop(e)) != okNone;) {
+      if (kind == okControl && static_cast<TControlOut*>(e)->FControl == window_->tbtnDisconnect)
+        clickWhileDisabled = !window_->tbtnDisconnect->isEnabled();
+      ApplyOutElement(kind, *e);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    UiSync::ServePending();
-    // The queue drained as it would be had the timer come first: the click
-    // finds the button still disabled, the connected state enables it later.
-    window_->tbtnDisconnect->setEnabled(false);
-    DrainOutQueue(*window_->FOutArray);
-    window_->tbtnDisconnect->setEnabled(true);
-    return false;
-  };
-  Connect({}, 8000, drainEarly);
-  EXPECT_TRUE(forced);
+  });
+  Connect({}, 8000);  // the drain closes the progress dialog (else Cancel after 8 s)
+  window_->Timer1->start();
+  EXPECT_TRUE(clickWhileDisabled);
   ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
   Pump(300);
   EXPECT_TRUE(Idle());
@@ -519,6 +541,86 @@ TEST_F(KortunerTest, TerminalAndMasterKeyGoThroughTheCommandLoop) {
   EXPECT_FALSE(Contains(memo, "00004711"));
   EXPECT_FALSE(Contains(memo, "9876"));
   EXPECT_TRUE(Connected());
+}
+
+// A terminal line typed while the loop reads the Common page, two of whose
+// fields never answer (the line waits about 2 s for its turn).
+class TerminalWaitTest : public CommonPageTest {
+ protected:
+  void StartASlowRead() {
+    settingMs_ = 300;
+    panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
+    panel_->AddFault(VirtualPanel::Fault::NoReply("+longit", -1));
+    ConnectPanel();
+    window_->tbtnRead->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return CountLines("+latit") > 0; }));  // the read is under way
+  }
+};
+
+// The window stays live all the while the line waits: its timers tick and the
+// read's results reach the screen before the line is even sent.
+TEST_F(TerminalWaitTest, TheWindowStaysLiveWhileATerminalLineWaits) {
+  ASSERT_NO_FATAL_FAILURE(StartASlowRead());
+
+  bool sending = false;
+  int ticks = 0;
+  bool redBeforeTheLine = false;  // the read's failure shown while the line waits
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!sending) return;
+    ++ticks;
+    if (LabelColor(Page()->lbetLat) == QColor(Qt::red) && CountLines("+object") == 1) redBeforeTheLine = true;
+  });
+  tick.start();
+  window_->TerminalForm->Command->setText("+object");
+  sending = true;
+  window_->TerminalForm->SendButtonClick();
+  sending = false;
+  tick.stop();
+
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(redBeforeTheLine);
+  // The line went out after the read's last word, never in the middle of it.
+  const auto lines = Lines();
+  ASSERT_EQ(CountLines("+object"), 2);
+  EXPECT_EQ(lines.back(), "+object");
+  EXPECT_TRUE(Connected());
+}
+
+// The window is closed while a terminal line waits (the page buttons are
+// locked during the read, closing is not): the session ends at once, the line
+// is dropped with a word to the user, and nothing of the session stays.
+TEST_F(TerminalWaitTest, ClosingTheWindowWhileATerminalLineWaits) {
+  ASSERT_NO_FATAL_FAILURE(StartASlowRead());
+
+  bool sending = false;
+  bool closed = false;
+  QString box;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box = b->text();
+      b->accept();
+    } else if (sending && !closed) {
+      closed = true;
+      window_->close();
+    }
+  });
+  driver.start();
+  window_->TerminalForm->Command->setText("+object");
+  sending = true;
+  window_->TerminalForm->SendButtonClick();
+  sending = false;
+  Pump(100);
+  driver.stop();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(box.toStdString(), SDeviceNotOpened);
+  EXPECT_EQ(CountLines("+object"), 1);  // the read's own only
+  EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+  EXPECT_TRUE(window_->TerminalForm->SendButton->isEnabled());
 }
 
 // Once the loop has ended, its thread sends the session's last words; a

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "kortuner_fixture.h"
+#include "link/com_port_worker.h"
 #include "link/shared_texts.h"
 
 namespace {
@@ -90,6 +91,33 @@ TEST_F(ModemTest, CancelWhileWaitingForTheNetworkDialsNothing) {
   EXPECT_EQ(lines[lines.size() - 2], "+++ATH");
   EXPECT_EQ(lines.back(), "ATZ");
   EXPECT_FALSE(Contains(MemoText(), SharedTexts().strstr26));  // a cancel is no error
+}
+
+// The window cancels the controller while the loop may already be ending the
+// session; a cancel that lands once the hang-up has begun must not cut it off.
+// Here it lands for sure: while the modem holds back its answer to the hang-up.
+TEST_F(ModemTest, ACancelDuringTheHangUpLeavesItWhole) {
+  CreateWindow();
+  panel_->Start();
+  panelStarted_ = true;
+  panel_->AddFault(VirtualPanel::Fault::Delay("+++ATH", 600));
+  TComPortWorker port(panel_->DevicePath(), 0, nullptr, true);
+  port.Reopen();
+  TModemWorker modem(&port, kPhone, false, nullptr, false);
+  modem.AtTimeoutMs = 2000;
+  TControllerTimings timings;
+  timings.HangUpRtsMs = 20;
+  TController controller(&modem, window_->FOutArray, window_.get(), true, false, timings);
+
+  std::thread loop([&] { controller.Disconnect(); });
+  ASSERT_TRUE(panel_->WaitForLine("+++ATH", std::chrono::seconds(10)));
+  controller.Cancel();  // the modem has not answered the hang-up yet
+  loop.join();
+  const auto lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "+++ATH");
+  EXPECT_EQ(lines.back(), "ATZ");
+  EXPECT_TRUE(controller.FCancel.load());
 }
 
 TEST_F(ModemTest, ABusyLineIsAConnectionError) {

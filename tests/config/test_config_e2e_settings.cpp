@@ -1,12 +1,16 @@
 // Kortuner's window around the sessions: settings files at start and exit,
 // the automatic connect, the window state, languages and the terminal key.
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <sys/stat.h>
 
 #include "config/f_param.h"
@@ -22,6 +26,11 @@ std::string ReadFileBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
+}
+
+std::string Rect(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
 }
 
 void WriteFileBytes(const QString& path, const std::string& bytes) {
@@ -117,14 +126,21 @@ TEST_F(SettingsTest, TheConnectionDialogOpensBySelfOneSecondAfterStart) {
   EXPECT_FALSE(seen);
 }
 
-TEST_F(SettingsTest, WindowSizeSurvivesARestart) {
+// The window comes back where it was and as large as it was, restart after
+// restart (a position saved one way and restored another creeps each time).
+TEST_F(SettingsTest, WindowGeometrySurvivesRestarts) {
   CreateWindow();
-  window_->resize(731, 517);
+  window_->setGeometry(120, 140, 731, 517);
   Pump(50);
-  window_.reset();
-  EXPECT_TRUE(QFile::exists(folder_.path() + "/windows.ini"));
-  CreateWindow();
-  EXPECT_EQ(window_->size(), QSize(731, 517));
+  const QRect placed = window_->geometry();
+  const QRect framed = window_->frameGeometry();
+  for (int start = 1; start <= 3; ++start) {
+    window_.reset();
+    EXPECT_TRUE(QFile::exists(folder_.path() + "/windows.ini"));
+    CreateWindow();
+    EXPECT_EQ(Rect(window_->geometry()), Rect(placed)) << "start " << start;
+    EXPECT_EQ(Rect(window_->frameGeometry()), Rect(framed)) << "start " << start;
+  }
 }
 
 TEST_F(SettingsTest, LanguageSwitchChangesTheWindowAndBack) {
@@ -248,4 +264,105 @@ TEST_F(SettingsTest, ExportAsksBeforeReplacingTheFileWithTheDefaultExtension) {
   EXPECT_TRUE(ini.ValueExists("formCommon", "etObjNum"));
   EXPECT_EQ(ini.ReadString("Keep", "A", ""), "1");  // other sections stay
   EXPECT_FALSE(QFile::exists(folder_.path() + "/export"));
+}
+
+// The toolbar has no menu that hides it: the window's right-click menu is gone
+// and the toolbar stays where it is.
+TEST_F(SettingsTest, TheToolbarCannotBeHidden) {
+  CreateWindow();
+  EXPECT_EQ(window_->createPopupMenu(), nullptr);
+  bool menuShown = false;
+  QTimer::singleShot(300, [&] {  // a menu would block here: close it and fail
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      menuShown = true;
+      popup->close();
+    }
+  });
+  const QPoint at(5, 5);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, window_->ToolBar1->mapToGlobal(at));
+  QApplication::sendEvent(window_->ToolBar1, &click);
+  Pump(400);
+  EXPECT_FALSE(menuShown);
+  EXPECT_TRUE(window_->ToolBar1->isVisible());
+  EXPECT_FALSE(window_->ToolBar1->isMovable());
+  EXPECT_FALSE(window_->ToolBar1->isFloatable());
+}
+
+// Saving the log: a name typed without an extension gets the chosen filter's.
+TEST_F(SettingsTest, SaveLogAddsTheChosenFiltersExtension) {
+  CreateWindow();
+  window_->Memo1->setPlainText("12.12.2026 14:00:00 #Modem<-: +v");
+  const struct {
+    const char* typed;
+    int filter;  // index in the save dialog's list; -1: as the dialog proposes it
+    const char* saved;
+  } cases[] = {{"log1", -1, "log1.txt"}, {"log2", 0, "log2.ini"}, {"log3", 2, "log3"},
+               {"log4.txt", -1, "log4.txt"}, {"log5.log", 1, "log5.log"}};
+  for (const auto& c : cases) {
+    QString proposed;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dlg || !proposed.isEmpty()) return;
+      proposed = dlg->selectedNameFilter();
+      dlg->setDirectory(folder_.path());
+      if (c.filter >= 0) {  // chosen in the filter box, as a user does
+        auto* types = dlg->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(c.filter);
+        emit types->activated(c.filter);  // what the box sends on a pick
+        emit types->textActivated(types->itemText(c.filter));
+      }
+      if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText(c.typed);
+      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
+    });
+    driver.start();
+    window_->RzBitBtn2->click();
+    driver.stop();
+    EXPECT_EQ(proposed, "Текстовые файлы(*.txt)");
+    const QString path = folder_.path() + "/" + c.saved;
+    EXPECT_TRUE(QFile::exists(path)) << c.typed << " -> " << c.saved;
+    EXPECT_EQ(ReadFileBytes(path), "12.12.2026 14:00:00 #Modem<-: +v\r\n") << c.saved;
+  }
+}
+
+// "Что это такое?" and "Скачать драйвер…" say so when nothing can be opened.
+TEST_F(SettingsTest, HelpAndDriverPageSayWhyNothingOpened) {
+  CreateWindow();
+  std::vector<QString> opened;
+  bool systemOpens = false;
+  window_->FOpenUrl = [&](const QUrl& url) {
+    opened.push_back(url.toString());
+    return systemOpens;
+  };
+  auto boxAfter = [this](QAction* action) {
+    QString text;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        box->accept();
+      }
+    });
+    driver.start();
+    action->trigger();
+    Pump(50);
+    return text.toStdString();
+  };
+  const std::string helpFile = (folder_.path() + "/K2Help.hlp").toStdString();
+  EXPECT_EQ(boxAfter(window_->WhatIs), "Файл справки не найден:\n" + helpFile);
+  EXPECT_TRUE(opened.empty());
+  WriteFileBytes(folder_.path() + "/K2Help.hlp", "help");
+  EXPECT_EQ(boxAfter(window_->WhatIs),
+            "Не удалось открыть:\n" + helpFile + "\nВ системе нет программы, которая его откроет.");
+  const std::string page = boxAfter(window_->N6);
+  EXPECT_EQ(page.rfind("Не удалось открыть:\nhttps://", 0), 0u) << page;
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened.back().toStdString(), page.substr(page.find("https://"), page.rfind('\n') - page.find("https://")));
+  systemOpens = true;
+  EXPECT_EQ(boxAfter(window_->WhatIs), "");
+  EXPECT_EQ(boxAfter(window_->N6), "");
+  EXPECT_EQ(opened.size(), 4u);
 }

@@ -9,11 +9,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -434,6 +439,80 @@ TEST(InputController, FilteredEditKeepsTheWindowKeys) {
   QApplication::sendEvent(first, &tab);
   EXPECT_EQ(QApplication::focusWidget(), second);
   EXPECT_EQ(first->text(), "23");
+}
+
+// The filters take typed characters only: shortcuts keep working, and text
+// put in by pasting (keys, menu, a drop) goes through the field's rule.
+TEST(InputController, ShortcutsPassAndPastedTextFollowsTheRule) {
+  QLineEdit digits, hex;
+  TInputController::AttachDigitFilter(&digits);
+  TInputController::AttachHexFilter(&hex);
+  QClipboard* clip = QGuiApplication::clipboard();
+  auto keys = [](QLineEdit& e, int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(&e, &press);
+  };
+
+  digits.setText("4567");
+  keys(digits, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));  // select all
+  EXPECT_EQ(digits.selectedText(), "4567");
+  keys(digits, Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));  // copy
+  EXPECT_EQ(clip->text(), "4567");
+  keys(digits, Qt::Key_X, Qt::ControlModifier, QString(QChar(24)));  // cut
+  EXPECT_EQ(digits.text(), "");
+  keys(digits, Qt::Key_Z, Qt::ControlModifier, QString(QChar(26)));  // undo
+  EXPECT_EQ(digits.text(), "4567");
+
+  const struct {
+    QLineEdit* edit;
+    const char* before;
+    const char* clipboard;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* after;
+  } pastes[] = {
+      {&digits, "", "12a-3", Qt::Key_V, Qt::ControlModifier, "123"},
+      {&digits, "77", "abc", Qt::Key_V, Qt::ControlModifier, "77"},
+      {&digits, "9", " 4 5 ", Qt::Key_Insert, Qt::ShiftModifier, "945"},
+      {&hex, "", "0x1F-zz-aB", Qt::Key_V, Qt::ControlModifier, "01FaB"},
+  };
+  for (const auto& c : pastes) {
+    c.edit->setText(c.before);
+    clip->setText(c.clipboard);
+    keys(*c.edit, c.key, c.mods, c.key == Qt::Key_V ? QString(QChar(22)) : QString());
+    EXPECT_EQ(c.edit->text(), c.after) << c.clipboard;
+  }
+  keys(digits, Qt::Key_Z, Qt::ControlModifier, QString(QChar(26)));  // a paste is one undo step
+  EXPECT_EQ(digits.text(), "9");
+  EXPECT_EQ(hex.text(), "01FaB");
+
+  // The edit's own menu: its Paste goes through the rule, the rest stays.
+  digits.setText("");
+  clip->setText("5x6");
+  digits.show();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), digits.mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(&digits, &menuEvent);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) paste = a;
+  ASSERT_NE(paste, nullptr);
+  EXPECT_EQ(menu->actions().size(), digits.createStandardContextMenu()->actions().size());
+  paste->trigger();
+  menu->close();
+  EXPECT_EQ(digits.text(), "56");
+
+  // Text dropped from elsewhere.
+  digits.setText("");
+  QMimeData dropped;
+  dropped.setText("7-8");
+  QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&digits, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&digits, &drop);
+  EXPECT_EQ(digits.text(), "78");
 }
 
 TEST(InputController, ClampEdit) {

@@ -161,6 +161,43 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
   EXPECT_TRUE(ini.ReadSection("B").empty());
 }
 
+// Lookups go through indexes of the names; every change keeps them right.
+TEST_F(IniFileTest, LookupsFollowEveryChange) {
+  TIniFile ini;
+  ini.LoadFromText("[A]\r\nk=1\r\n[B]\r\nk=2\r\n[C]\r\nk=3\r\nK=4\r\n");
+  ini.EraseSection("b");
+  EXPECT_EQ(ini.ReadString("c", "K", ""), "3");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  ini.WriteString("B", "k", "new");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_EQ(ini.ReadString("b", "K", ""), "new");
+  ini.WriteString("C", "k", "5");  // the first of the two entries
+  EXPECT_EQ(ini.ReadString("C", "k", ""), "5");
+  ini.DeleteKey("C", "k");
+  ini.WriteString("C", "k", "6");
+  EXPECT_EQ(ini.ReadSection("C"), std::vector<std::string>{"k"});
+  EXPECT_EQ(ini.ReadString("C", "k", ""), "6");
+  ini.Clear();
+  EXPECT_FALSE(ini.SectionExists("A"));
+  ini.WriteString("a", "x", "y");
+  EXPECT_EQ(ini.ReadString("A", "X", ""), "y");
+}
+
+// A count read from a file never reaches past the list it counts.
+TEST_F(IniFileTest, CountsStayWithinTheirList) {
+  const struct {
+    const char* text;
+    int count;  // ReadCount with Max 10
+  } cases[] = {{"3", 3}, {"10", 10}, {"11", 10}, {"2147483647", 10}, {"-1", 0},
+               {"-2147483648", 0}, {"abc", 0}, {"", 0}};
+  TIniFile ini;
+  for (const auto& c : cases) {
+    ini.WriteString("Connect", "PhonesN", c.text);
+    EXPECT_EQ(ini.ReadCount("Connect", "PhonesN", 10), c.count) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(ini.ReadCount("Connect", "Missing", 10), 0);
+}
+
 TEST_F(IniFileTest, MissingFileReadsEmptyAndFirstUpdateCreatesIt) {
   TIniFile ini(path_);
   EXPECT_TRUE(ini.ReadSections().empty());

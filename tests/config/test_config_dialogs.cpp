@@ -203,6 +203,30 @@ TEST(ConnectDialog, SectionRoundTripSkipsBlankNumbers) {
   EXPECT_TRUE(d.cbPhones->isEnabled());
 }
 
+// A damaged current.ini: the stored count is believed only as far as the
+// list goes (at most ten numbers), whatever it says.
+TEST(ConnectDialog, ADamagedNumberCountReadsOnlyTheListsNumbers) {
+  std::string numbers;
+  for (int i = 1; i <= 12; ++i) numbers += "Phone" + std::to_string(i) + "=+7900" + std::to_string(i) + "\r\n";
+  const struct {
+    const char* count;
+    int listed;
+  } cases[] = {{"2147483647", 10}, {"12", 10}, {"3", 3}, {"-2147483648", 0}, {"many", 0}};
+  const QTemporaryDir dir;
+  const std::string path = dir.filePath("current.ini").toStdString();
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "[Connect]\r\nPhonesN=" << c.count << "\r\n" << numbers;
+    TIniFile ini(path);
+    TdlgConnect d(nullptr, Ports({}));
+    d.LoadSettings(ini);
+    ASSERT_EQ(d.cbPhones->count(), c.listed) << c.count;
+    if (c.listed > 0) {
+      EXPECT_EQ(d.cbPhones->itemText(c.listed - 1), "+7900" + QString::number(c.listed));
+    }
+  }
+}
+
 TEST(ConnectDialog, OkAndCancelClose) {
   TdlgConnect d(nullptr, Ports({}));
   d.cbPhones->setEditText("+7123");

@@ -523,4 +523,4 @@ TEST(OutBooleans, TextsReadAsBoolean) {
 
 }  // namespace
 
-#include "out_array_test.moc"
+#include "test_config_out_array.moc"

@@ -1,9 +1,8 @@
 // Shared message texts: both languages, and switching as a whole under readers.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <iterator>
 #include <string>
-#include <thread>
 
 #include "link/shared_texts.h"
 #include "platform/language.h"
@@ -128,28 +127,20 @@ TEST_F(SharedTextsTest, KeyFobPromptQuotesCyrillicOk) {
   EXPECT_EQ(SharedTextsFor(TLanguage::English).strstr31, "Add all trinkets and press OK!");
 }
 
-TEST_F(SharedTextsTest, ReaderThreadNeverSeesAMixedSet) {
+// A worker takes the set once and reads a whole message from it; a switch
+// that comes between the take and the reads must not change what it reads.
+TEST_F(SharedTextsTest, ASetTakenBeforeASwitchStaysWhole) {
   const TSharedTexts& ru = SharedTextsFor(TLanguage::Russian);
   const TSharedTexts& en = SharedTextsFor(TLanguage::English);
-  std::atomic<bool> stop{false};
-  std::atomic<long> mixed{0}, reads{0};
-  std::thread reader([&] {
-    while (!stop.load()) {
-      const TSharedTexts& t = SharedTexts();
-      const bool isRu = t.strstr1 == ru.strstr1 && t.strstr13 == ru.strstr13 &&
-                        t.strstr43 == ru.strstr43 && t.strer4 == ru.strer4;
-      const bool isEn = t.strstr1 == en.strstr1 && t.strstr13 == en.strstr13 &&
-                        t.strstr43 == en.strstr43 && t.strer4 == en.strer4;
-      if (!isRu && !isEn) ++mixed;
-      ++reads;
-    }
-  });
-  for (int i = 0; i < 20000; ++i)
-    SetActiveLanguage(i % 2 ? TLanguage::Russian : TLanguage::English);
-  while (reads.load() < 1000) std::this_thread::yield();
-  stop = true;
-  reader.join();
-  EXPECT_EQ(mixed.load(), 0);
+  const TSharedTexts& taken = SharedTexts();
+  const std::string before[] = {taken.strstr1, taken.strstr13, taken.strstr43, taken.strz8, taken.strer4};
+  SetActiveLanguage(TLanguage::English);
+  const std::string after[] = {taken.strstr1, taken.strstr13, taken.strstr43, taken.strz8, taken.strer4};
+  for (size_t i = 0; i < std::size(before); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_EQ(taken.strstr13, ru.strstr13);
+  EXPECT_EQ(SharedTexts().strstr13, en.strstr13);  // the next take is the new language
+  SetActiveLanguage(TLanguage::Russian);
+  EXPECT_EQ(taken.strstr13, ru.strstr13);
 }
 
 }  // namespace

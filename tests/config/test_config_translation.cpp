@@ -7,10 +7,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -205,6 +210,46 @@ TEST_F(Translation, ParametersDialogSwitchesAndReportsTheNumber) {
   param.cbLanguageChange();
   EXPECT_EQ(TLangDispatcher::Instance().ActiveLanguage(), 1);
   EXPECT_EQ(selected.values.back(), 1);
+}
+
+// The parameters dialog is as wide as its whole title in either language, and
+// fixed at that size.
+TEST_F(Translation, ParametersDialogHoldsItsWholeTitle) {
+  TfParam param;
+  param.show();
+  for (int lang : {1, 2, 1}) {
+    TLangDispatcher::Instance().SetActiveLanguage(lang);
+    QCoreApplication::processEvents();
+    QFont bold = param.font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(param.windowTitle());
+    EXPECT_GE(param.width(), title + 2 * param.style()->pixelMetric(QStyle::PM_TitleBarHeight))
+        << param.windowTitle().toStdString();
+    EXPECT_GE(param.width(), param.layout()->sizeHint().width());
+    EXPECT_GE(param.height(), param.layout()->sizeHint().height());
+    EXPECT_EQ(param.minimumSize(), param.maximumSize());
+  }
+}
+
+// Qt's own dialogs (file dialogs, message box buttons) speak the interface
+// language too: Russian from Qt's translations, English as Qt has it.
+TEST_F(Translation, QtOwnTextsFollowTheLanguage) {
+  TfParam param;
+  const auto yes = [] {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+  };
+  const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+  EXPECT_EQ(saveAs(), "Сохранить как");
+  EXPECT_EQ(yes(), "&Да");
+  param.cbLanguage->setCurrentIndex(1);
+  param.cbLanguageChange();
+  EXPECT_EQ(saveAs(), "Save As");
+  EXPECT_EQ(yes(), "&Yes");
+  param.cbLanguage->setCurrentIndex(0);
+  param.cbLanguageChange();
+  EXPECT_EQ(saveAs(), "Сохранить как");
 }
 
 class LanguageFile : public Translation {
