@@ -37,6 +37,7 @@ TKorvantTimings TestTimings() {
   t.ReadPolls = 40;
   t.IdleSleepMs = 5;
   t.RtsPulseMs = 1;
+  t.QuietGapMs = 30;  // the panel answers in one go; tests of stalled replies take longer
   return t;
 }
 
@@ -490,6 +491,88 @@ TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
   EXPECT_FALSE(PanelGot("+point"));
   EXPECT_FALSE(PanelGot("+read"));
   EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
+}
+
+// ---- values holding "OK" on a line at the panel's real speed
+
+struct LayoutCase {
+  const char* name;
+  VirtualPanel::ReplyLayout layout;
+};
+
+VirtualPanel::ReplyLayout Layout(bool echo, bool okOnValueLine, const char* lineEnd) {
+  VirtualPanel::ReplyLayout l;
+  l.echo = echo;
+  l.leadingLineEnd = echo;
+  l.okOnValueLine = okOnValueLine;
+  l.lineEnd = lineEnd;
+  return l;
+}
+
+class PacedSession : public Session, public ::testing::WithParamInterface<LayoutCase> {
+ protected:
+  // The line must stay quiet this long before an "OK" at the end of the last
+  // line ends a reply; stalled replies stall for kStallMs, well within it.
+  static constexpr int kQuietGapMs = 200;
+  static constexpr int kStallMs = 40;
+
+  void SetUp() override {
+    Session::SetUp();
+    VirtualPanel::Pacing pacing;
+    pacing.emulateLine = true;
+    panel_.SetPacing(pacing);
+    timings_.QuietGapMs = kQuietGapMs;
+    timings_.ReadPolls = 300;
+  }
+};
+
+// The identification password holds "OK"; its reply stalls right after those
+// letters. The whole password is read, the next replies are their commands'
+// own, and the password never shows in the log.
+TEST_P(PacedSession, PasswordHoldingOkIntoAHistoryFile) {
+  panel_.SetLayout(GetParam().layout);
+  panel_.FillHistory(3);
+  const std::string file =
+      ::testing::TempDir() + "kortrans_paced_" + GetParam().name + "_" + std::to_string(getpid()) + ".txt";
+  struct Value {
+    const char* text;
+    const char* stallAfter;
+  } values[] = {{"BOOK1234", "BOOK"}, {"BOOKS", "BOOK"}, {"FACEBOOK", "FACEBOOK"}, {"ok", "ok"}, {"NOK", "NOK"}};
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.text);
+    panel_.SetValue("servpswd", v.text);
+    panel_.AddFault(VirtualPanel::Fault::PauseInReply("+servpswd", v.stallAfter, kStallMs));
+    Run(TMSOpt(), TKorvantThread::kToFile, file);
+    std::string expected = "VER>07.502.146\r\nID>50\r\nPSWD>" + std::string(v.text) + "\r\nPGPS>" + kRmc +
+                           "\r\nRID>3\r\n";
+    for (int i = 0; i < 3; ++i) expected += panel_.RecordLine(i) + "\r\n";
+    EXPECT_EQ(ReadFile(file), expected) << report_->All();
+    EXPECT_FALSE(report_->Logged(v.text)) << report_->All();
+  }
+  unlink(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PacedSession,
+                         ::testing::Values(LayoutCase{"OkOnItsOwnLine", Layout(false, false, "\r\n")},
+                                           LayoutCase{"OkRightAfterTheValue", Layout(false, true, "\r\n")},
+                                           LayoutCase{"Echo", Layout(true, false, "\r\n")},
+                                           LayoutCase{"LfOnly", Layout(false, false, "\n")}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// The case as it was seen: "BOOK1234" stalls after "BOOK" on its way into the
+// database; the rest of it must not become the position or the pointer.
+TEST_F(PacedSession, PasswordHoldingOkIntoTheDatabase) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, "BOOK1234");
+  panel_.SetValue("servpswd", "BOOK1234");
+  panel_.AddFault(VirtualPanel::Fault::PauseInReply("+servpswd", "BOOK", kStallMs));
+  panel_.FillHistory(25);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "25") << report_->All();
+  EXPECT_EQ(ObjField(db, "Remote_RID"), "25");
+  EXPECT_EQ(ObjField(db, "S23"), kRmc);
+  EXPECT_FALSE(report_->Logged("1234")) << report_->All();
 }
 
 TEST_F(Session, DialogueFailuresEndTheTransfer) {
