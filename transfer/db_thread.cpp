@@ -218,6 +218,7 @@ void TDBThread::ReadHistory(int obj) {
   const bool fill = pager.ReadRing(rid, wrapped);
   // Pages read before a stop or a failed fetch are kept.
   const bool stored = CommitPages();
+  if (FDB->RecordsStoredAlready() > 0) DoMessage(TMyDB::StoredAlreadyText(FDB->RecordsStoredAlready()));
   if (recordsMissing_ > 0)
     DoMessage("Ошибка! В файле нет " + std::to_string(recordsMissing_) + " из " +
               std::to_string(recordsAsked_) +

@@ -494,7 +494,10 @@ void TKorvantThread::ReadHistory(int obj) {
     return;
   }
   const bool wrapped = list.front().Value != EmptyRecordText();
-  if (pager_->ReadRing(rid, wrapped)) FillPosition(obj, rid, wrapped);
+  const bool fill = pager_->ReadRing(rid, wrapped);
+  if (toDBNow_ && FDB->RecordsStoredAlready() > 0)
+    DoMessage(TMyDB::StoredAlreadyText(FDB->RecordsStoredAlready()));
+  if (fill) FillPosition(obj, rid, wrapped);
 }
 
 // One page into the file, or into the database in one transaction together

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
@@ -169,6 +172,8 @@ struct TMyDB::Impl {
   std::vector<std::string> batch_texts;           // multi-row inserts, oldest first
   std::vector<QueuedRow> rows;
   bool local_rid_pending = false;
+  int skipped = 0;          // rows left out because their record was stored already
+  int skippedPending = 0;   // ... of the rows not committed yet
   int local_rid_obj = 0, local_rid_value = 0;
   bool transaction_started = false;  // START TRANSACTION already sent
 
@@ -216,6 +221,18 @@ struct TMyDB::Impl {
   // (found tells whether there was one). False with error on any failure.
   bool Run(const std::string& text, Values& values, std::string& error,
            std::vector<ResultColumn>* columns = nullptr, bool* found = nullptr) {
+    if (found) *found = false;
+    if (!columns) return Select(text, values, error, nullptr, {});
+    return Select(text, values, error, columns, [found] {
+      if (found) *found = true;
+      return false;  // the first row is all that is wanted
+    });
+  }
+
+  // Runs a statement; for a select, fills columns from each row in turn and calls
+  // eachRow, which says whether to go on. A NULL reads as 0.
+  bool Select(const std::string& text, Values& values, std::string& error,
+              std::vector<ResultColumn>* columns, const std::function<bool()>& eachRow) {
     MYSQL_STMT* stmt = Prepare(text, error);
     if (!stmt) return false;
     std::vector<MYSQL_BIND> binds = values.Binds();
@@ -228,7 +245,6 @@ struct TMyDB::Impl {
       error = mysql_stmt_error(stmt);
       return false;
     }
-    if (found) *found = false;
     if (columns) {
       std::vector<MYSQL_BIND> out(columns->size());
       for (size_t n = 0; n < columns->size(); ++n) {
@@ -248,21 +264,23 @@ struct TMyDB::Impl {
         mysql_stmt_free_result(stmt);
         return false;
       }
-      int rc = mysql_stmt_fetch(stmt);
-      if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
-        if (found) *found = true;
+      bool wanted = true;
+      int rc;
+      while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        if (!wanted) continue;  // the rest is read and dropped
         for (ResultColumn& c : *columns)
-          if (c.is_null) {  // NULL reads as 0
+          if (c.is_null) {
             c.i = 0;
             c.d = 0;
             c.t = MYSQL_TIME{};
           }
-      } else if (rc == 1) {
+        wanted = eachRow();
+      }
+      if (rc == 1) {
         error = mysql_stmt_error(stmt);
         mysql_stmt_free_result(stmt);
         return false;
       }
-      while (rc == 0 || rc == MYSQL_DATA_TRUNCATED) rc = mysql_stmt_fetch(stmt);
     }
     mysql_stmt_free_result(stmt);
     return true;
@@ -307,9 +325,58 @@ struct TMyDB::Impl {
     return batch_texts.back();
   }
 
+  // Takes out of the queue every row whose record the table holds already: the
+  // same object, record number and date (a transfer retried, a file loaded
+  // twice). One select per run of consecutive record numbers, over the
+  // table's (id_obj, rid) index.
+  bool DropStoredRows(std::string& error) {
+    if (rows.empty()) return true;
+    std::vector<std::pair<int, int>> keys;  // (object, record number), sorted
+    keys.reserve(rows.size());
+    for (const QueuedRow& r : rows) keys.emplace_back(r.id_obj, r.rid);
+    std::sort(keys.begin(), keys.end());
+    std::set<std::tuple<int, int, int64_t>> stored;  // object, record number, date
+    for (size_t from = 0; from < keys.size();) {
+      size_t to = from;
+      while (to + 1 < keys.size() && keys[to + 1].first == keys[from].first &&
+             keys[to + 1].second <= keys[to].second + 1)
+        ++to;
+      Values v;
+      v.Int(keys[from].first).Int(keys[from].second).Int(keys[to].second);
+      std::vector<ResultColumn> cols{{ResultColumn::kInt}, {ResultColumn::kDate}};
+      const int obj = keys[from].first;
+      if (!Select("select rid, rec_date from records where id_obj=? and rid between ? and ?", v, error,
+                  &cols, [&] {
+                    if (!cols[1].is_null) stored.emplace(obj, cols[0].i, DateKey(cols[1].t));
+                    return true;
+                  }))
+        return false;
+      from = to + 1;
+    }
+    std::vector<QueuedRow> fresh;
+    fresh.reserve(rows.size());
+    for (QueuedRow& r : rows) {
+      // A record met twice in one queue is stored once, too.
+      if (stored.emplace(r.id_obj, r.rid, DateKey(ToMysqlTime(r.rec_date))).second)
+        fresh.push_back(r);
+      else
+        ++skippedPending;
+    }
+    rows.swap(fresh);
+    return true;
+  }
+
+  // A date-time to the second as one comparable number.
+  static int64_t DateKey(const MYSQL_TIME& t) {
+    return ((((static_cast<int64_t>(t.year) * 13 + t.month) * 32 + t.day) * 24 + t.hour) * 60 +
+            t.minute) * 60 + t.second;
+  }
+
   // Sends the queued rows in their order: each run of full or of short rows as
-  // multi-row statements of at most kMaxRowsPerStatement rows.
+  // multi-row statements of at most kMaxRowsPerStatement rows. Rows of records
+  // already stored are left out.
   bool FlushRows(std::string& error) {
+    if (!DropStoredRows(error)) return false;
     size_t done = 0;
     while (done < rows.size()) {
       const bool full = rows[done].full;
@@ -336,9 +403,19 @@ struct TMyDB::Impl {
     return true;
   }
 
+  // Outside a transaction a row goes out at once, by the same way as a queue.
+  bool InsertAtOnce(std::string& error, const QueuedRow& row) {
+    rows.assign(1, row);
+    const bool ok = FlushRows(error);
+    if (ok) skipped += skippedPending;
+    DropQueued();
+    return ok;
+  }
+
   void DropQueued() {
     rows.clear();
     local_rid_pending = false;
+    skippedPending = 0;
   }
 };
 
@@ -391,10 +468,8 @@ bool TMyDB::InsertRecord(int id_obj, int rid, int rec_type, double lat, double l
                                     CAR_POWER, {D1, D2, D3, D4, D5, D6}, power});
     return true;
   }
-  Values v;
-  v.Int(id_obj).Double(lat).Double(lon).Int(rid).Double(SPD).Int(rec_type).Date(rec_date);
-  v.Int(AN1).Int(AN2).Int(CAR_POWER).Int(D1).Int(D2).Int(D3).Int(D4).Int(D5).Int(D6).Int(power);
-  return impl_->Run(std::string(kRecordColumns) + std::string(kRecordValues), v, last_error_);
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, true, AN1, AN2, CAR_POWER,
+                                {D1, D2, D3, D4, D5, D6}, power});
 }
 
 bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon,
@@ -404,10 +479,8 @@ bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, dou
                                     {0, 0, 0, 0, 0, 0}, 0});
     return true;
   }
-  Values v;
-  v.Int(id_obj).Double(lat).Double(lon).Int(rid).Double(SPD).Int(rec_type).Date(rec_date);
-  return impl_->Run(std::string(kShortRecordColumns) + std::string(kShortRecordValues), v,
-                    last_error_);
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, false, 0, 0, 0,
+                                {0, 0, 0, 0, 0, 0}, 0});
 }
 
 bool TMyDB::InsertRow(int id_obj, const TRecordRow& row) {
@@ -544,10 +617,17 @@ bool TMyDB::CommitTransaction() {
     last_error_ = reason;
     return false;
   }
+  impl_->skipped += impl_->skippedPending;
   impl_->DropQueued();
   impl_->transaction_started = false;
   in_transaction_ = false;
   return true;
+}
+
+int TMyDB::RecordsStoredAlready() const { return impl_->skipped; }
+
+std::string TMyDB::StoredAlreadyText(int count) {
+  return "Записи, уже сохранённые в БД, не записаны повторно: " + std::to_string(count) + ".";
 }
 
 void TMyDB::RollbackTransaction() {

@@ -6,6 +6,10 @@
 // Date-time values are day counts since 30.12.1899 (0 = the zero date that an
 // unreadable record carries), as the rest of the program keeps them.
 //
+// A record the table holds already for the object, with the same record number
+// and date, is not stored again (a retried transfer, a file loaded twice): the
+// rows to insert are checked with one select per run of record numbers.
+//
 // Transactions: between BeginTransaction and CommitTransaction the inserts and
 // SetLocalRID only queue their rows (and return True); CommitTransaction sends
 // them as batched multi-row statements together with the last Local_RID and
@@ -60,6 +64,10 @@ class TMyDB {
                     int D4, int D5, int D6, int power);
   bool InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
                          double rec_date);
+  // Rows not inserted (and committed) because their record was stored already,
+  // and the log line that tells the user so.
+  int RecordsStoredAlready() const;
+  static std::string StoredAlreadyText(int count);
   // A decoded row: InsertEmptyRecord for a short row, else InsertRecord.
   bool InsertRow(int id_obj, const TRecordRow& row);
   // True; outside a transaction a failure throws EMyDBError.

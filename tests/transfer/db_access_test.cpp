@@ -203,6 +203,39 @@ TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
   EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
+// A record is the object, its number and its date: one stored before (by an
+// earlier transfer or by another writer) is not stored again, and nothing that
+// is there goes.
+TEST_F(DbAccess, ARecordStoredBeforeIsNotStoredAgain) {
+  KOR_REQUIRE_TEST_DB();
+  const TDateTime d1 = EncodeDateTime(2020, 1, 1, 10, 0, 1), d2 = EncodeDateTime(2020, 1, 1, 10, 0, 2);
+  base_->Exec("insert into records (id_obj, rid, rec_type, rec_date, AN1) values "
+              "(5, 3, 2, '" + Sql(d1) + "', 777)");  // another writer's row
+  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 1, 1, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));
+  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 9, 9, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));  // again, outside a transaction
+  ASSERT_TRUE(db_->BeginTransaction());
+  for (int n = 0; n < 8; ++n)  // 2 and 3 are there; 4 is there at another date below
+    db_->InsertRecord(5, n, 2, n, n, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertEmptyRecord(5, 7, -1, 0, 0, 0, 0);  // the same number at another date is another record
+  db_->InsertRecord(6, 3, 2, 3, 3, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // another object
+  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // across the ring's end
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+  ASSERT_TRUE(db_->BeginTransaction());
+  db_->InsertRecord(5, 4, 2, 4, 4, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRecord(5, 0, 2, 0, 0, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5"), "11");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=2"), "1");
+  EXPECT_EQ(base_->Scalar("select lat from records where id_obj=5 and rid=2"), "1");  // the first one stays
+  EXPECT_EQ(base_->Scalar("select AN1 from records where id_obj=5 and rid=3"), "777");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=4"), "2");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=7"), "2");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=6"), "1");
+  EXPECT_EQ(db_->RecordsStoredAlready(), 5);
+}
+
 TEST_F(DbAccess, ShortRowsTakeTheTablesOwnInputDefaults) {
   KOR_REQUIRE_TEST_DB();
   // An existing installation may keep its inputs NOT NULL with a default; the

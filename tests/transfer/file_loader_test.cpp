@@ -318,6 +318,22 @@ TEST_F(FileLoader, TheRecordsTheFileHolds) {
   }
 }
 
+// Loading one file twice stores its records once.
+TEST_F(FileLoader, AFileLoadedTwiceStoresItsRecordsOnce) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.rid = 1234;
+  WriteHistoryFile(path_, h);
+  Load(base_->Options());
+  const auto first = StoredRows();
+  ASSERT_EQ(first.size(), 1234u) << LogText();
+  log_.clear();
+  Load(base_->Options(), 7);
+  EXPECT_TRUE(StoredRows() == first) << LogText();
+  EXPECT_TRUE(Logged("Записи, уже сохранённые в БД, не записаны повторно: 1234.")) << LogText();
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
+}
+
 TEST_F(FileLoader, FailedStoreStopsWithAMessageAndKeepsLocalRidTrue) {
   KOR_REQUIRE_TEST_DB();
   History h;

@@ -370,7 +370,30 @@ TEST_F(Session, StopMidTransferThenTransferAgain) {
   Run(db.Options(), TKorvantThread::kToDatabase);
   EXPECT_EQ(ObjField(db, "Local_RID"), "199");
   EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "200");
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "250");
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "200");  // the 50 of the first run once
+  EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: 50.")) << report_->All();
+}
+
+// The transfer fails after 37 pages (the panel stops answering "+read"); the
+// one retried afterwards stores the rest, and nothing twice.
+TEST_F(Session, TransferCutMidWayThenRetriedStoresEachRecordOnce) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(500);
+  VirtualPanel::Fault silent = VirtualPanel::Fault::NoReply("+read", 3);
+  silent.skip = 38;  // the wrap test and 37 pages pass
+  panel_.AddFault(silent);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!")) << report_->All();
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "370");
+
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "500") << report_->All();
+  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "500");
+  EXPECT_EQ(ObjField(db, "Local_RID"), "499");
+  ExpectRowsMatchPanel(Rows(db));
+  EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: 370.")) << report_->All();
 }
 
 TEST_F(Session, DisconnectWhileWaitingForAPage) {
