@@ -15,7 +15,6 @@ namespace {
 const char* const kNoHistory = "Не удалось прочитать историю!";
 const char* const kNoVersion = "Не удалось прочитать версию!";
 const char* const kNoDatabase = "Не удалось подключиться к БД. Измените настройки подключения!";
-const char* const kBadObject = "Ошибка! Неверные номер объекта и пароль!";
 const char* const kNoObject = "Ошибка! Не удалось прочитать номер объекта и пароль!";
 const char* const kNoPgps = "Ошибка! Не удалось прочитать PGPS.";
 const char* const kNoRid = "Ошибка! Не могу прочитать RID.";
@@ -168,7 +167,7 @@ bool TDBThread::CheckObject(int& obj) {
   DoMessage("Номер объекта = " + std::to_string(obj));
   DoMessage("Пароль = " + Masked(password));
   if (FDB->CheckObjectPassword(obj, password)) return true;
-  DoMessage(kBadObject);
+  DoMessage(PasswordCheckFailure(*FDB));
   return false;
 }
 

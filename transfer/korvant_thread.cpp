@@ -370,7 +370,7 @@ bool TKorvantThread::CheckObject(int& obj) {
   DoObject(obj);
   if (toDBNow_) {
     if (FDB->CheckObjectPassword(obj, password)) return true;
-    DoMessage("Ошибка! Неверные номер объекта и пароль!");
+    DoMessage(PasswordCheckFailure(*FDB));
     return false;
   }
   FHeader.push_back("ID>" + std::to_string(obj));

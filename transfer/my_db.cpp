@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/helpers.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "transfer/history_decode.h"
@@ -541,6 +542,9 @@ void TMyDB::FillObjectPosition(int obj, int rid, int wrapped) {
       lat = cols[0].d;
       lon = cols[1].d;
       date = cols[2].is_null ? 0 : FromMysqlTime(cols[2].t);
+      // Records carry the panel's UTC; POINT_DATE holds local time, as the
+      // position sentence gives it. The zero date stays as it is.
+      if (date != 0) date = UtcToLocal(date);
     }
   };
   newest(
@@ -574,14 +578,22 @@ bool TMyDB::UpdateObjectFix(int obj, const TNMEA& sentence) {
 }
 
 bool TMyDB::CheckObjectPassword(int obj, const std::string& password) {
+  last_error_.clear();
   if (!impl_->StartIfNeeded(in_transaction_, last_error_)) return false;
   Values v;
   v.Int(obj).Text(impl_->Encode(password));
   std::vector<ResultColumn> cols{{ResultColumn::kInt}};
   bool found = false;
-  if (!impl_->Run("select id from obj where ((id=?) and (INETPASSWORD=?))", v, last_error_, &cols,
-                  &found))
+  // Compared byte for byte (as Unicode, whatever the column's and the
+  // connection's character sets): the column's collation would let another
+  // case and trailing blanks pass.
+  if (!impl_->Run("select id from obj where ((id=?) and "
+                  "(cast(convert(INETPASSWORD using utf8mb4) as binary) = "
+                  "cast(convert(? using utf8mb4) as binary)))",
+                  v, last_error_, &cols, &found)) {
+    if (last_error_.empty()) last_error_ = "query failed";
     return false;
+  }
   int id = found ? cols[0].i : 0;
   return id > 0 && id != 9999;
 }
@@ -635,4 +647,9 @@ void TMyDB::RollbackTransaction() {
   impl_->DropQueued();
   impl_->transaction_started = false;
   in_transaction_ = false;
+}
+
+std::string PasswordCheckFailure(const TMyDB& db) {
+  if (db.LastError().empty()) return "Ошибка! Неверные номер объекта и пароль!";
+  return "Ошибка! Не удалось проверить номер объекта и пароль в БД: " + db.LastError();
 }

@@ -74,10 +74,13 @@ class TMyDB {
   bool SetLocalRID(int obj, int rid);
   bool SetRemoteRID(int obj, int rid);
   // Fills obj's LAT/LON/POINT_DATE from its newest stored fix (highest record
-  // number) when the object has no position yet; never reports.
+  // number) when the object has no position yet; never reports. POINT_DATE is
+  // the record's UTC date in local time, the time base UpdateObjectFix uses.
   void FillObjectPosition(int obj, int rid, int wrapped);
   bool UpdateObjectFix(int obj, const TNMEA& sentence);
-  // True when obj exists with that password (object 9999 is always refused).
+  // True when obj exists with exactly that password (case and trailing blanks
+  // count; object 9999 is always refused). False with LastError() empty for a
+  // wrong object or password, with the server's text there when the query failed.
   bool CheckObjectPassword(int obj, const std::string& password);
 
   bool BeginTransaction();
@@ -92,3 +95,7 @@ class TMyDB {
   bool in_transaction_ = false;
   std::string last_error_;
 };
+
+// The log line after a failed CheckObjectPassword: a wrong object or password,
+// or the query's own failure with the server's text.
+std::string PasswordCheckFailure(const TMyDB& db);

@@ -326,9 +326,11 @@ TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
 
 TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
   KOR_REQUIRE_TEST_DB();
-  for (bool known : {true, false}) {
+  for (const char* stored : {"other123", "PASS1234", "pass1234  ", ""}) {
+    SCOPED_TRACE(stored);
+    const bool known = *stored != 0;
     TTestDatabase db;
-    if (known) db.AddObject(kObject, "other123");
+    if (known) db.AddObject(kObject, stored);  // the panel's is "pass1234"
     db.AddObject(kObject + 1, kPassword);
     panel_.FillHistory(5);
     panel_.ClearReceived();
@@ -338,6 +340,19 @@ TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
     EXPECT_FALSE(PanelGot("+read"));
     EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
   }
+}
+
+TEST_F(Session, FailingPasswordQueryIsReportedWithTheServersText) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  db.Exec("alter table obj change INETPASSWORD PASSWORD_GONE VARCHAR(32)");
+  panel_.FillHistory(5);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка! Не удалось проверить номер объекта и пароль в БД: ")) << report_->All();
+  EXPECT_TRUE(report_->Logged("INETPASSWORD")) << report_->All();  // the server names what it lacks
+  EXPECT_FALSE(report_->Logged("Неверные номер объекта и пароль")) << report_->All();
+  EXPECT_FALSE(PanelGot("+read"));
 }
 
 TEST_F(Session, QuotesFromThePanelStayData) {
