@@ -236,6 +236,37 @@ TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
             (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
 }
 
+// A damaged Kortrans.ini: a list count in the billions (which once hung the
+// window and grew without end), a negative one, and texts of 70,000 characters.
+TEST_F(KortransWindow, DamagedSettingsFileIsCutToSize) {
+  const std::string huge(70000, 'h');
+  {
+    std::ofstream ini(KortransIniPath(), std::ios::binary);
+    ini << "[connect]\r\nnameNum=2000000000\r\nnameN0=first\r\nnameN6=seventh\r\nserverNum=-7\r\n"
+        << "userNum=2\r\nuserN0=" << huge << "\r\nms_host=" << huge << "\r\nms_user=oper\r\n"
+        << "[Connect]\r\nComPort=" << huge << "\r\n";
+  }
+  TformMain w;
+  EXPECT_EQ(w.Settings().Host, std::string(255, 'h'));
+  EXPECT_EQ(w.Settings().User, "oper");
+  const auto start = std::chrono::steady_clock::now();
+  OnModal<TformDB>([](TformDB* d) {
+    EXPECT_EQ(d->cbName->count(), 5);  // the five a list holds, the current name first
+    EXPECT_EQ(d->cbName->itemText(1).toStdString(), "first");
+    EXPECT_EQ(d->cbServer->count(), 1);
+    ASSERT_EQ(d->cbUser->count(), 3);
+    EXPECT_EQ(d->cbUser->itemText(1).toStdString(), std::string(255, 'h'));
+    d->reject();
+  });
+  w.mnuConnectDBClick();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  OnModal<TFormConnect>([](TFormConnect* d) {
+    EXPECT_EQ(d->ComPorts->currentText().toStdString(), std::string(255, 'h'));
+    d->reject();
+  });
+  w.tbConnectClick();
+}
+
 TEST_F(KortransWindow, ProgressCountsUpToItsMaximumAndNeverShowsBusy) {
   TformMain w;
   // Equal bounds would make the bar an endless "busy" animation.
