@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <string_view>
@@ -30,8 +31,6 @@ constexpr std::string_view kShortRecordColumns =
     "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date) values ";
 constexpr std::string_view kShortRecordValues = "(?,?,?,?,?,?,?)";
 constexpr unsigned kDefaultPort = 3306;
-// Seconds a connection attempt may take before it counts as failed.
-constexpr unsigned kConnectTimeoutSeconds = 15;
 // Rows sent by one statement when a transaction holds many of them.
 constexpr size_t kMaxRowsPerStatement = 500;
 // Prepared statements of other row counts kept at once (pages are mostly full).
@@ -432,6 +431,9 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   impl_->DropQueued();
   impl_->transaction_started = false;
   impl_->Close();
+  // The library sets itself up once, before any thread makes a connection.
+  static std::once_flag libraryReady;
+  std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
   impl_->mysql = mysql_init(nullptr);
   if (!impl_->mysql) {
     last_error_ = "out of memory";
@@ -439,9 +441,12 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   }
   impl_->cp1251 = SameTextIgnoringCase(opt.Charset, "cp1251");
   if (!opt.Charset.empty()) mysql_options(impl_->mysql, MYSQL_SET_CHARSET_NAME, opt.Charset.c_str());
-  // A server that does not answer must not hold the window for minutes.
-  const unsigned int timeout = kConnectTimeoutSeconds;
-  mysql_options(impl_->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  // A server that does not answer fails the connect or the statement in time.
+  const unsigned int connectTimeout = opt.Timeouts.ConnectS, readTimeout = opt.Timeouts.ReadS,
+                     writeTimeout = opt.Timeouts.WriteS;
+  mysql_options(impl_->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_options(impl_->mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  mysql_options(impl_->mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   unsigned port = opt.Port > 0 && opt.Port <= 65535 ? static_cast<unsigned>(opt.Port) : 0;
   // "localhost" would mean the server's default local socket, where no port
   // applies; a port other than the default one is reached over TCP instead.

@@ -26,6 +26,17 @@
 struct TNMEA;        // position sentence record (transfer/nmea.h)
 struct TRecordRow;   // one decoded history record (transfer/history_decode.h)
 
+// How long the connection waits for the server, in seconds: to connect (the
+// server's greeting included), and for each read and write of a statement, so
+// that a server that stops answering mid-transfer fails the statement instead
+// of holding the transfer, Disconnect and Close. Not kept in Kortrans.ini; tests
+// shorten them.
+struct TMyDBTimeouts {
+  unsigned ConnectS = 15;
+  unsigned ReadS = 30;
+  unsigned WriteS = 30;
+};
+
 // Database settings (section "connect" of Kortrans.ini). The password has no
 // built-in default: it comes from Kortrans.default.ini beside the program.
 struct TMSOpt {
@@ -35,6 +46,7 @@ struct TMSOpt {
   std::string Charset = "cp1251";
   std::string Host = "localhost";
   int32_t Port = 3306;
+  TMyDBTimeouts Timeouts;
 };
 
 // A statement that must not fail silently failed (SetLocalRID outside a

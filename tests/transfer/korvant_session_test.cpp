@@ -411,6 +411,43 @@ TEST_F(Session, TransferCutMidWayThenRetriedStoresEachRecordOnce) {
   EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: 370.")) << report_->All();
 }
 
+// A database server that stops answering mid-transfer (here: another client
+// holds the records table locked) fails the statement at the connection's read
+// time-out, so a Disconnect comes back.
+TEST_F(Session, StalledServerMidTransferIsBoundedByTheReadTimeOut) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  panel_.FillHistory(300);
+  VirtualPanel::Pacing pacing;
+  pacing.emulateLine = true;  // a page every third of a second
+  panel_.SetPacing(pacing);
+  timings_.ReadPolls = 300;
+  TMSOpt opt = db.Options();
+  opt.Timeouts.ReadS = 1;
+  opt.Timeouts.WriteS = 1;
+  const std::string waiting = "select count(*) from information_schema.processlist where db='" + db.Name() +
+                              "' and state like 'Waiting for table%'";
+  std::chrono::steady_clock::time_point stopped;
+  Run(opt, TKorvantThread::kToDatabase, "", 0, [&](TKorvantThread& s) {
+    for (int i = 0; i < 1000 && std::stoi(db.Scalar("select count(*) from records")) < 20; ++i)
+      std::this_thread::sleep_for(10ms);
+    db.Exec("lock tables records write");
+    bool blocked = false;
+    for (int i = 0; i < 1000 && !(blocked = db.Scalar(waiting) != "0"); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(blocked) << "the session never waited for the table";
+    s.Terminate();
+    stopped = std::chrono::steady_clock::now();
+  });
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  db.Exec("unlock tables");
+  EXPECT_LT(took, 10s) << report_->All();
+  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  const int stored = std::stoi(db.Scalar("select count(*) from records"));
+  EXPECT_EQ(stored % 10, 0);
+  EXPECT_LT(stored, 300);
+}
+
 TEST_F(Session, DisconnectWhileWaitingForAPage) {
   KOR_REQUIRE_TEST_DB();
   TTestDatabase db;
