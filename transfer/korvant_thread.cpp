@@ -305,7 +305,7 @@ bool TKorvantThread::SendCommand(const std::string& cmd, const std::string& expe
   port_->StartCollect();
   bool ok = false;
   for (uint16_t i = 0; i < tries && !ok; ++i) {
-    if (replyOpen_) SettleLine();
+    if (replyOpen_ && (ignoreStop || !Terminated())) SettleLine();
     port_->TakeData();  // what is left of an earlier reply is no part of this one
     SendLine(cmd);
     ok = WaitReply(cmd, expected, polls, ignoreStop);

@@ -4,6 +4,7 @@
 // reaches the panel unchanged, the password stays out of the log, and nothing
 // of one reply is taken for the next command's.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,28 +19,6 @@ using namespace std::chrono_literals;
 // ends a reply; replies stall for kStallMs, well within it.
 constexpr int kQuietGapMs = 200;
 constexpr int kStallMs = 40;
-
-struct LayoutCase {
-  const char* name;
-  VirtualPanel::ReplyLayout layout;
-};
-
-VirtualPanel::ReplyLayout Layout(bool echo, bool okOnValueLine, const char* lineEnd) {
-  VirtualPanel::ReplyLayout l;
-  l.echo = echo;
-  l.leadingLineEnd = echo;
-  l.okOnValueLine = okOnValueLine;
-  l.lineEnd = lineEnd;
-  return l;
-}
-
-const LayoutCase kLayouts[] = {
-    {"OkOnItsOwnLine", Layout(false, false, "\r\n")},
-    {"OkRightAfterTheValue", Layout(false, true, "\r\n")},
-    {"Echo", Layout(true, false, "\r\n")},
-    {"LfOnly", Layout(false, false, "\n")},
-    {"NoLineEnds", Layout(false, false, "")},
-};
 
 // A value, and the bytes after which its reply stalls: the point where an
 // "OK" inside the value has arrived and its line has not ended.
@@ -57,7 +36,9 @@ const ValueCase kValues[] = {
     {"NOK", "NOK", ""},
 };
 
-class PacedReplies : public DevKorvantTest, public ::testing::WithParamInterface<LayoutCase> {
+using NamedLayout = VirtualPanel::NamedLayout;
+
+class PacedReplies : public DevKorvantTest, public ::testing::WithParamInterface<NamedLayout> {
  protected:
   void SetUp() override {
     DevKorvantTest::SetUp();
@@ -101,8 +82,8 @@ TEST_P(PacedReplies, ValuesHoldingOkAreReadWholeAndTheNextReadIsItsOwn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PacedReplies, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layouts, PacedReplies, ::testing::ValuesIn(VirtualPanel::TestedLayouts()),
+                         [](const ::testing::TestParamInfo<NamedLayout>& info) { return info.param.name; });
 
 // A record page on the same line, in each layout that ends its lines: the
 // lines stand before the reply's "OK".
@@ -111,7 +92,7 @@ TEST_F(DevKorvantTest, HistoryPageOnAPacedLine) {
   pacing.emulateLine = true;
   panel.SetPacing(pacing);
   panel.FillHistory(30);
-  for (const LayoutCase& l : kLayouts) {
+  for (const NamedLayout& l : VirtualPanel::TestedLayouts()) {
     if (l.layout.lineEnd.empty()) continue;
     SCOPED_TRACE(l.name);
     panel.SetLayout(l.layout);
@@ -127,50 +108,47 @@ TEST_F(DevKorvantTest, HistoryPageOnAPacedLine) {
 
 // ---- nothing of a reply that was given up reaches the next command ----
 
-class LeftOverReplies : public DevKorvantTest {
- protected:
-  void SetUp() override {
-    DevKorvantTest::SetUp();
-    VirtualPanel::Pacing pacing;
-    pacing.emulateLine = true;
-    panel.SetPacing(pacing);
-    modem->QuietGapMs = 150;
-    panel.SetValue("object", "0050");
+// Each exchange below ends before its reply has (an exchange ends at the first
+// poll that holds "error" or a fatal word, or at its time-out); the rest of that
+// reply, its "OK" included, must not answer the next command.
+TEST_F(DevKorvantTest, RestOfAReplyGivenUpIsNoAnswerToTheNext) {
+  VirtualPanel::Pacing pacing;
+  pacing.emulateLine = true;
+  panel.SetPacing(pacing);
+  modem->QuietGapMs = 150;
+  panel.SetValue("object", "0050");
+  struct Case {
+    const char* what;
+    const char* value;
+    std::function<void()> giveUp;
+  } cases[] = {
+      {"error inside a value", "ERRORS.NET.EXAMPLE.ORG",
+       [this] {
+         std::string reply;
+         EXPECT_FALSE(dev->SendCommandShort("GAPN", reply, true));
+       }},
+      {"late reply", "late.example",
+       [this] {
+         ShortTimeouts(150);
+         panel.AddFault(VirtualPanel::Fault::Delay("+GAPN", 200));
+         std::string reply;
+         EXPECT_FALSE(dev->SendCommandShort("GAPN", reply, true));
+         dev->SetTimeouts(TDevKorvantTimeouts());
+       }},
+      {"fatal word inside a value", "busy.example.net",
+       [this] {
+         std::string value;
+         EXPECT_THROW(dev->ReadGApn(value), TModemException);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel.SetValue("GAPN", c.value);
+    c.giveUp();
+    int32_t object = -1;
+    EXPECT_TRUE(dev->ReadObject(object));
+    EXPECT_EQ(object, 50);
   }
-};
-
-// An exchange ends at the first poll that holds "error"; the rest of that reply
-// (its value's end and its "OK") is still on the line.
-TEST_F(LeftOverReplies, RestOfAnErrorReply) {
-  panel.SetValue("GAPN", "ERRORS.NET.EXAMPLE.ORG");
-  std::string reply;
-  EXPECT_FALSE(dev->SendCommandShort("GAPN", reply, true));
-  int32_t object = -1;
-  EXPECT_TRUE(dev->ReadObject(object));
-  EXPECT_EQ(object, 50);
-}
-
-// A reply that comes after its exchange gave up waiting.
-TEST_F(LeftOverReplies, LateReply) {
-  ShortTimeouts(150);
-  panel.SetValue("GAPN", "late.example");
-  panel.AddFault(VirtualPanel::Fault::Delay("+GAPN", 200));
-  std::string reply;
-  EXPECT_FALSE(dev->SendCommandShort("GAPN", reply, true));
-  int32_t object = -1;
-  EXPECT_TRUE(dev->ReadObject(object));
-  EXPECT_EQ(object, 50);
-}
-
-// A fatal word inside a value raises at once; the value's "OK" must not answer
-// the next command.
-TEST_F(LeftOverReplies, RestOfAReplyWithAFatalWord) {
-  panel.SetValue("GAPN", "busy.example.net");
-  std::string value;
-  EXPECT_THROW(dev->ReadGApn(value), TModemException);
-  int32_t object = -1;
-  EXPECT_TRUE(dev->ReadObject(object));
-  EXPECT_EQ(object, 50);
 }
 
 }  // namespace

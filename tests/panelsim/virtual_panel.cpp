@@ -502,6 +502,22 @@ std::vector<std::string> VirtualPanel::Writes() const {
   LOCK;
   return s_->writes;
 }
+std::vector<VirtualPanel::NamedLayout> VirtualPanel::TestedLayouts() {
+  auto layout = [](bool echo, bool okOnValueLine, const char* lineEnd) {
+    ReplyLayout l;
+    l.echo = echo;
+    l.leadingLineEnd = echo;
+    l.okOnValueLine = okOnValueLine;
+    l.lineEnd = lineEnd;
+    return l;
+  };
+  return {{"OkOnItsOwnLine", layout(false, false, "\r\n")},
+          {"OkRightAfterTheValue", layout(false, true, "\r\n")},
+          {"Echo", layout(true, false, "\r\n")},
+          {"LfOnly", layout(false, false, "\n")},
+          {"NoLineEnds", layout(false, false, "")}};
+}
+
 void VirtualPanel::SetLayout(const ReplyLayout& layout) {
   LOCK;
   s_->layout = layout;

@@ -75,6 +75,15 @@ class VirtualPanel {
     bool plusBeforeWord = false;  // "+word>value" instead of "word>value"
   };
 
+  // The reply layouts clients are tested against, each with a name fit for a
+  // test's: value and "OK" on lines of their own, "OK" right after the value,
+  // an echo first, LF only, and no line ends at all.
+  struct NamedLayout {
+    const char* name;
+    ReplyLayout layout;
+  };
+  static std::vector<NamedLayout> TestedLayouts();
+
   // Emulated line speed: 19200 bit/s 8N1 carries 1920 characters a second in
   // each direction; the turnaround delay passes before each reply starts.
   struct Pacing {

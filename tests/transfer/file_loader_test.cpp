@@ -315,10 +315,11 @@ TEST_F(FileLoader, TheRecordsTheFileHolds) {
     EXPECT_EQ(db.Scalar("select count(*) from records where rec_type < 0"), "0");
     EXPECT_EQ(db.Rows("select Remote_RID, Local_RID from obj")[0],
               (std::vector<std::string>{std::to_string(c.rid), c.localRid}));
-    if (*c.missing)
+    if (*c.missing) {
       EXPECT_TRUE(Logged(c.missing)) << LogText();
-    else
+    } else {
       EXPECT_EQ(LogText().find("В файле нет"), std::string::npos) << LogText();
+    }
   }
 }
 

@@ -369,46 +369,51 @@ TEST_F(Session, QuotesFromThePanelStayData) {
   EXPECT_EQ(ObjField(db, "S23"), sentence);
 }
 
-TEST_F(Session, StopMidTransferThenTransferAgain) {
+// A transfer cut short, by a stop or by a panel that stops answering "+read"
+// after 37 pages, keeps what it stored up to Local_RID; the one retried
+// afterwards stores the rest, and nothing twice.
+TEST_F(Session, CutTransferThenRetriedStoresEachRecordOnce) {
   KOR_REQUIRE_TEST_DB();
-  TTestDatabase db;
-  db.AddObject(kObject, kPassword);
-  panel_.FillHistory(200);
-  Run(db.Options(), TKorvantThread::kToDatabase, "", 50);
-  // The stop ends the reading after the page in hand: every row up to
-  // Local_RID is stored, nothing beyond it.
-  EXPECT_EQ(ObjField(db, "Local_RID"), "49");
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "50");
-  EXPECT_EQ(db.Scalar("select max(rid) from records"), "49");
-  EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+  struct Case {
+    const char* what;
+    int records;
+    int stopAt;      // records read before the stop (0: no stop)
+    int silentFrom;  // "+read" lines answered before the panel falls silent (0: never)
+    int stored;      // what the cut transfer stored
+  } cases[] = {
+      {"stop", 200, 50, 0, 50},
+      {"no reply after 37 pages", 500, 0, 38, 370},  // the wrap test and 37 pages
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDatabase db;
+    db.AddObject(kObject, kPassword);
+    panel_.ClearFaults();
+    panel_.FillHistory(c.records - panel_.WritePointer());
+    if (c.silentFrom) {
+      VirtualPanel::Fault silent = VirtualPanel::Fault::NoReply("+read", 3);
+      silent.skip = c.silentFrom;
+      panel_.AddFault(silent);
+    }
+    Run(db.Options(), TKorvantThread::kToDatabase, "", c.stopAt);
+    if (c.silentFrom) {
+      EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!")) << report_->All();
+    }
+    // Every row up to Local_RID is stored, nothing beyond it.
+    EXPECT_EQ(ObjField(db, "Local_RID"), std::to_string(c.stored - 1));
+    EXPECT_EQ(db.Scalar("select count(*) from records"), std::to_string(c.stored));
+    EXPECT_EQ(db.Scalar("select max(rid) from records"), std::to_string(c.stored - 1));
+    EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
 
-  Run(db.Options(), TKorvantThread::kToDatabase);
-  EXPECT_EQ(ObjField(db, "Local_RID"), "199");
-  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "200");
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "200");  // the 50 of the first run once
-  EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: 50.")) << report_->All();
-}
-
-// The transfer fails after 37 pages (the panel stops answering "+read"); the
-// one retried afterwards stores the rest, and nothing twice.
-TEST_F(Session, TransferCutMidWayThenRetriedStoresEachRecordOnce) {
-  KOR_REQUIRE_TEST_DB();
-  TTestDatabase db;
-  db.AddObject(kObject, kPassword);
-  panel_.FillHistory(500);
-  VirtualPanel::Fault silent = VirtualPanel::Fault::NoReply("+read", 3);
-  silent.skip = 38;  // the wrap test and 37 pages pass
-  panel_.AddFault(silent);
-  Run(db.Options(), TKorvantThread::kToDatabase);
-  EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!")) << report_->All();
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "370");
-
-  Run(db.Options(), TKorvantThread::kToDatabase);
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "500") << report_->All();
-  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "500");
-  EXPECT_EQ(ObjField(db, "Local_RID"), "499");
-  ExpectRowsMatchPanel(Rows(db));
-  EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: 370.")) << report_->All();
+    Run(db.Options(), TKorvantThread::kToDatabase);
+    EXPECT_EQ(ObjField(db, "Local_RID"), std::to_string(c.records - 1));
+    EXPECT_EQ(db.Scalar("select count(*) from records"), std::to_string(c.records)) << report_->All();
+    EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), std::to_string(c.records));
+    ExpectRowsMatchPanel(Rows(db));
+    EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: " +
+                                std::to_string(c.stored) + "."))
+        << report_->All();
+  }
 }
 
 // A database server that stops answering mid-transfer (here: another client
@@ -570,21 +575,17 @@ TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
 
 // ---- values holding "OK" on a line at the panel's real speed
 
-struct LayoutCase {
-  const char* name;
-  VirtualPanel::ReplyLayout layout;
-};
+using NamedLayout = VirtualPanel::NamedLayout;
 
-VirtualPanel::ReplyLayout Layout(bool echo, bool okOnValueLine, const char* lineEnd) {
-  VirtualPanel::ReplyLayout l;
-  l.echo = echo;
-  l.leadingLineEnd = echo;
-  l.okOnValueLine = okOnValueLine;
-  l.lineEnd = lineEnd;
-  return l;
+// History pages need line ends: every tested layout but the one without.
+std::vector<NamedLayout> LayoutsWithLineEnds() {
+  std::vector<NamedLayout> out;
+  for (const NamedLayout& l : VirtualPanel::TestedLayouts())
+    if (!l.layout.lineEnd.empty()) out.push_back(l);
+  return out;
 }
 
-class PacedSession : public Session, public ::testing::WithParamInterface<LayoutCase> {
+class PacedSession : public Session, public ::testing::WithParamInterface<NamedLayout> {
  protected:
   // The line must stay quiet this long before an "OK" at the end of the last
   // line ends a reply; stalled replies stall for kStallMs, well within it.
@@ -627,12 +628,8 @@ TEST_P(PacedSession, PasswordHoldingOkIntoAHistoryFile) {
   unlink(file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PacedSession,
-                         ::testing::Values(LayoutCase{"OkOnItsOwnLine", Layout(false, false, "\r\n")},
-                                           LayoutCase{"OkRightAfterTheValue", Layout(false, true, "\r\n")},
-                                           LayoutCase{"Echo", Layout(true, false, "\r\n")},
-                                           LayoutCase{"LfOnly", Layout(false, false, "\n")}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Layouts, PacedSession, ::testing::ValuesIn(LayoutsWithLineEnds()),
+                         [](const ::testing::TestParamInfo<NamedLayout>& info) { return info.param.name; });
 
 // The case as it was seen: "BOOK1234" stalls after "BOOK" on its way into the
 // database; the rest of it must not become the position or the pointer.

@@ -420,14 +420,26 @@ class SilentListener {
 // Connect, settings OK and file load each connect to the database; against a
 // server that never answers, the window serves its events meanwhile, says what
 // it waits for, and the handler comes back at the connect's time limit.
-TEST_F(KortransWindow, DatabaseConnectToASilentServerKeepsTheWindowLive) {
-  SilentListener server;
-  TformMain w;
+// Points the window's database settings at the server, with a one-second
+// connect limit; no session yet, so nothing connects.
+TMSOpt UseServer(TformMain& w, const SilentListener& server) {
   w.DatabaseTimeouts.ConnectS = 1;
   TMSOpt opt = w.Settings();
   opt.Host = "127.0.0.1";
   opt.Port = server.Port();
-  SetDatabase(w, opt);  // no session yet: nothing connects
+  OnModal<TformDB>([opt](TformDB* d) {
+    d->cbServer->setEditText(QString::fromStdString(opt.Host));
+    d->etPort->setText(QString::number(opt.Port));
+    d->accept();
+  });
+  w.mnuConnectDBClick();
+  return opt;
+}
+
+TEST_F(KortransWindow, DatabaseConnectToASilentServerKeepsTheWindowLive) {
+  SilentListener server;
+  TformMain w;
+  const TMSOpt opt = UseServer(w, server);
   const std::string history = (folder_ / "history.txt").string();
   ASSERT_TRUE(SaveListToFile({"VER>07.502.146", "ID>50", "PSWD>12345678", "PGPS>$GP", "RID>1",
                               "0000>" + EmptyRecordText()},
@@ -487,11 +499,7 @@ TEST_F(KortransWindow, DatabaseConnectToASilentServerKeepsTheWindowLive) {
 TEST_F(KortransWindow, CloseDuringADatabaseConnectWaitsForIt) {
   SilentListener server;
   TformMain w;
-  w.DatabaseTimeouts.ConnectS = 1;
-  TMSOpt opt = w.Settings();
-  opt.Host = "127.0.0.1";
-  opt.Port = server.Port();
-  SetDatabase(w, opt);
+  UseServer(w, server);
   w.show();
   QTimer::singleShot(200, &w, [&w] { w.close(); });
   OnModal<TFormConnect>([](TFormConnect* d) {
