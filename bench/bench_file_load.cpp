@@ -1,5 +1,6 @@
 // Loading a history text file of a full ring (65,504 records) into MariaDB with
-// the file loader, against a plain bulk multi-row insert of the same rows.
+// the file loader, against a plain bulk multi-row insert of the same rows; then
+// the same file a second time, when every record is stored already.
 // Needs the server of scripts/test-mariadb.sh (KORTEST_MYSQL_* variables).
 #include <mysql.h>
 #include <unistd.h>
@@ -165,6 +166,16 @@ int main() {
   }
   const double loadSeconds = Seconds(start);
 
+  // The same file again: every record is there already, none is stored twice.
+  start = std::chrono::steady_clock::now();
+  {
+    TDBThread loader(opt);
+    loader.SetFileName(file);
+    loader.Start();
+    loader.WaitFor();
+  }
+  const double againSeconds = Seconds(start);
+
   int stored = 0;
   if (mysql_query(load, "SELECT count(*) FROM records") == 0)
     if (MYSQL_RES* res = mysql_store_result(load)) {
@@ -182,5 +193,6 @@ int main() {
   }
   std::printf("file_load_s: %.3f\n", loadSeconds);
   std::printf("file_load_ratio_to_bulk: %.2f\n", loadSeconds / bulkSeconds);
+  std::printf("file_load_again_s: %.3f\n", againSeconds);
   return 0;
 }

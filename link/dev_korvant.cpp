@@ -8,6 +8,7 @@
 
 #include "link/dev_korvant_codec.h"
 #include "link/modem_worker.h"
+#include "link/panel_reply.h"
 #include "link/shared_texts.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool TDevKorvant::SendCommand(const std::string& word, std::string& reply, int t
 bool TDevKorvant::SendCommandExpect(const std::string& word, std::string& reply, int timeoutMs,
                                     bool parse, const std::string& expected) {
   bool ok = Exchange(CommandPrefix(word), reply, expected, 1, timeoutMs, true);
-  if (ok && parse) reply = ExtractValue(reply);
+  if (ok && parse) reply = ExtractValue(reply, expected);
   return ok;
 }
 
@@ -202,11 +203,16 @@ int TDevKorvant::FlagMask(int flag) {
 
 std::string TDevKorvant::CommandPrefix(const std::string& word) { return "+" + word; }
 
-std::string TDevKorvant::ExtractValue(const std::string& reply) {
-  size_t gt = reply.find('>');
-  std::string_view s(reply);
-  if (gt != std::string::npos) s.remove_prefix(gt + 1);
-  size_t ok = s.find("OK");
-  if (ok == std::string_view::npos) return {};
-  return korcodec::Trim(s.substr(0, ok));
+std::string TDevKorvant::ExtractValue(const std::string& reply) { return ExtractValue(reply, "OK"); }
+
+// The value stands after the first ">" of the reply, to the end of its line; the
+// terminator comes off only where it ended the reply on that line. A reply
+// without ">" gives everything before its terminator.
+std::string TDevKorvant::ExtractValue(const std::string& reply, const std::string& expected) {
+  const panelreply::TReplyRules rules{expected, true, {}};
+  std::string value;
+  if (panelreply::ReplyValue(reply, ">", rules, value)) return value;
+  std::string_view body;
+  if (!panelreply::ReplyBody(reply, rules, body)) return {};
+  return std::string(panelreply::TrimBlanks(body));
 }

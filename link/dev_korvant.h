@@ -2,8 +2,9 @@
 // TDevKorvant: the panel's command set over a modem worker.
 //
 // Every line goes out through TModemWorker::SendAndWait. Settings commands are
-// "+" + word (+ argument); replies end with "OK" and a read's value stands
-// between the first ">" and the first "OK". Operations return True when the
+// "+" + word (+ argument); replies end with "OK" and a read's value is the text
+// after the first ">" to the end of its line (link/panel_reply.h), so a value
+// may hold the letters "OK" itself. Operations return True when the
 // exchange succeeded and the value decoded; a failed one leaves its outputs as
 // they were. TModemException (fatal modem words, a third "error" in a row) and
 // every exception from below pass through unchanged, and ReadVersion raises it
@@ -83,7 +84,9 @@ class TDevKorvant {
                        int digits);
   static int FlagMask(int flag);
   static std::string CommandPrefix(const std::string& word);
+  // The value of a read reply that ended with "OK" (or with `expected`).
   static std::string ExtractValue(const std::string& reply);
+  static std::string ExtractValue(const std::string& reply, const std::string& expected);
 
   // ---- identification ----
   bool ReadImei(std::string& value);

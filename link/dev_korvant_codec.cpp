@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "link/panel_reply.h"
+
 namespace korcodec {
 
 bool ParseHex(std::string_view s, int32_t& value) {
@@ -47,12 +49,7 @@ std::string HexDigits(int32_t value, int digits) {
   return text;
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(panelreply::TrimBlanks(s)); }
 
 std::vector<std::string> SplitLines(std::string_view s) {
   std::vector<std::string> lines;

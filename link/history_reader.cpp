@@ -1,6 +1,7 @@
 // TDevKorvant: history write pointer, range reads, the record cache and erase.
 #include "link/dev_korvant.h"
 #include "link/dev_korvant_codec.h"
+#include "link/panel_reply.h"
 
 namespace {
 
@@ -38,11 +39,10 @@ bool TDevKorvant::ReadRecordRange(int first, int last, TRecordLines& list) {
   std::string reply;
   const std::string word = "read" + korcodec::HexDigits(first, 4) + korcodec::HexDigits(last, 4);
   if (!SendCommand(word, reply, RangeReadTimeoutMs(first, last), false)) return false;
-  // The lines stand before the first "OK" in capitals; a reply that ended with a
-  // lower-case "ok" has no such end and brings no lines (asked again next time).
-  size_t ok = reply.find("OK");
-  reply.resize(ok == std::string::npos ? 0 : ok);
-  list = korcodec::SplitLines(korcodec::Trim(reply));
+  // The lines stand before the reply's terminator.
+  std::string_view body;
+  panelreply::ReplyBody(reply, panelreply::TReplyRules{"OK", true, {}}, body);
+  list = korcodec::SplitLines(korcodec::Trim(body));
   for (const std::string& line : list) CacheAppend(line);
   return true;
 }

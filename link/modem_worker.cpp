@@ -1,5 +1,6 @@
 #include "link/modem_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -7,12 +8,6 @@
 #include "platform/clock.h"
 
 namespace {
-
-std::string UpperLatin(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string LowerLatin(std::string s) {
   for (char& c : s)
@@ -64,7 +59,7 @@ bool TModemWorker::SendAndWait(const std::string& cmd, std::string& reply, const
     reply.clear();
     FPort->WriteString(line);
     if (logIt) Log("#Modem<-: " + line);
-    const bool ok = WaitReply(reply, timeoutMs, expected.empty() ? std::string("\r\n") : expected);
+    const bool ok = WaitReplyTo(reply, timeoutMs, expected.empty() ? std::string("\r\n") : expected, cmd);
     if (logIt) Log("@Modem->: " + reply);
     if (ok) return true;
     SleepMs(10);
@@ -78,20 +73,43 @@ bool TModemWorker::SendExpect(const std::string& cmd, const std::string& expecte
 }
 
 bool TModemWorker::WaitReply(std::string& reply, int timeoutMs, const std::string& expected) {
+  return WaitReplyTo(reply, timeoutMs, expected, std::string());
+}
+
+bool TModemWorker::WaitReplyTo(std::string& reply, int timeoutMs, const std::string& expected,
+                               const std::string& echo) {
   reply.clear();
+  FReplyOpen = true;
+  // Whatever way this wait ends without its reply, the line is quiet only once
+  // nothing has come for a while after it.
+  struct TMarkEnd {
+    uint64_t& at;
+    ~TMarkEnd() { at = MonotonicMs(); }
+  } markEnd{FWaitEndMs};
   const uint64_t start = MonotonicMs();
-  const std::string wanted = UpperLatin(expected);
-  while (static_cast<int64_t>(MonotonicMs() - start) <= static_cast<int64_t>(timeoutMs)) {
+  const panelreply::TReplyRules rules{expected, true, echo};
+  for (;;) {
     if (FAbort) return false;
     std::string part;
     FPort->ReadAvailable(part);
+    const uint64_t now = MonotonicMs();
+    if (!part.empty()) FLastByteMs = now;
     AppendCuttingNok(reply, part);
     CheckFatalReply(reply);
     if (CheckErrorReply(reply)) return false;
-    if (UpperLatin(reply).find(wanted) != std::string::npos) return true;
-    FPort->PausePoll(TComPortWorker::kPollPauseMs);
+    const panelreply::TReplyEnd end = panelreply::ReplyEnd(reply, rules);
+    const int64_t quiet = static_cast<int64_t>(now - FLastByteMs);
+    const bool pending = end == panelreply::TReplyEnd::kIfQuiet;
+    if (end == panelreply::TReplyEnd::kComplete || (pending && quiet >= QuietGapMs)) {
+      FReplyOpen = false;
+      return true;
+    }
+    // A terminator that came in time may show its end a little after the time-out.
+    if (static_cast<int64_t>(now - start) > static_cast<int64_t>(timeoutMs) + (pending ? QuietGapMs : 0))
+      return false;
+    FPort->PausePoll(pending ? static_cast<int>(std::min<int64_t>(TComPortWorker::kPollPauseMs, QuietGapMs - quiet))
+                             : TComPortWorker::kPollPauseMs);
   }
-  return false;
 }
 
 void TModemWorker::Drain() {
@@ -99,6 +117,18 @@ void TModemWorker::Drain() {
   std::string s;
   FPort->ReadAvailable(s);
   CheckFatalReply(s);
+  if (!FReplyOpen) return;
+  // The rest of a reply that was given up, or a late one, may still be on its way.
+  const uint64_t giveUp = MonotonicMs() + static_cast<uint64_t>(kSettleRounds) * QuietGapMs;
+  for (;;) {
+    if (!s.empty()) FLastByteMs = MonotonicMs();
+    const int64_t quiet = static_cast<int64_t>(MonotonicMs() - std::max(FLastByteMs, FWaitEndMs));
+    if (quiet >= QuietGapMs || FAbort || MonotonicMs() >= giveUp) break;
+    FPort->PausePoll(static_cast<int>(std::min<int64_t>(TComPortWorker::kPollPauseMs, QuietGapMs - quiet)));
+    FPort->ReadAvailable(s);
+    CheckFatalReply(s);
+  }
+  FReplyOpen = false;
 }
 
 void TModemWorker::CheckFatalReply(const std::string& reply) {

@@ -3,11 +3,13 @@
 // GSM data call) goes through SendAndWait. Also the single AT commands of a
 // data call, the escape to command mode and the RTS pulse.
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "link/com_port_worker.h"
 #include "link/log_writer.h"
+#include "link/panel_reply.h"
 
 // The modem's error replies (busy line, no carrier, ...) and an unreadable
 // firmware version; the message is a shared text in the active language.
@@ -27,6 +29,12 @@ class TModemWorker {
 
   // Sends cmd + CR LF and waits for `expected` (CR LF when empty), up to
   // `tries` times with timeoutMs each. Reply holds the last try's reply.
+  // The reply ends at the expected text by the rules of link/panel_reply.h:
+  // on a line of its own once that line has ended, or at the end of the last
+  // line once the line has stayed quiet for QuietGapMs; never inside a value
+  // still arriving, never in the panel's echo of cmd. Bytes left over from an
+  // exchange that did not end cleanly are drained, once the line is quiet,
+  // before the next line goes out.
   // Raises TModemException on a fatal modem word or a third "error" reply in
   // a row; EDeviceError passes through.
   bool SendAndWait(const std::string& cmd, std::string& reply, const std::string& expected, int tries,
@@ -35,8 +43,14 @@ class TModemWorker {
   bool SendExpect(const std::string& cmd, const std::string& expected, int tries, int timeoutMs);
   // One try's wait: polls every 50 ms (earlier when bytes arrive). A "NOK"
   // whose letters come in two polls is cut out like one read in a single poll.
+  // A terminator that arrives by the time-out may take up to QuietGapMs more
+  // to show that the reply has ended.
   bool WaitReply(std::string& reply, int timeoutMs, const std::string& expected);
-  // Reads and drops pending input; raises on a fatal word in it.
+  // Reads and drops pending input; raises on a fatal word in it. After an
+  // exchange that did not end cleanly (time-out, "error", abort, a fatal word)
+  // it first lets the rest of that reply, or a late one, arrive: it reads until
+  // the line has been quiet for QuietGapMs since that wait ended (at most
+  // kSettleRounds gaps in all).
   void Drain();
   void CheckFatalReply(const std::string& reply);
   bool CheckErrorReply(const std::string& reply);
@@ -66,6 +80,10 @@ class TModemWorker {
   int DialTimeoutMs = 90000;
   int RtsPulseMs = 1000;
   int EscapePauseMs = 50;
+  // How long the line must stay quiet before a terminator at the end of the
+  // last line counts as the reply's end (ms).
+  int QuietGapMs = panelreply::kQuietGapMs;
+  static constexpr int kSettleRounds = 8;
 
   TComPortWorker* FPort;          // the line; reachable for direct calls
   std::atomic<bool> FAbort{false};  // written by another thread
@@ -73,7 +91,13 @@ class TModemWorker {
   int FErrorCount = 0;            // replies holding "error" in a row
 
  private:
+  // The wait of one try; echo is the line sent (its echo never ends a reply).
+  bool WaitReplyTo(std::string& reply, int timeoutMs, const std::string& expected, const std::string& echo);
+
   bool FOwnsPort;
+  bool FReplyOpen = false;    // the last wait did not see its reply end
+  uint64_t FLastByteMs = 0;   // when the last byte of a reply arrived
+  uint64_t FWaitEndMs = 0;    // when the last wait ended
   TLogWriter* FLog;  // not owned
   std::string FPhone;
   bool FWaitRegistration;

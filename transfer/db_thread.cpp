@@ -15,7 +15,6 @@ namespace {
 const char* const kNoHistory = "Не удалось прочитать историю!";
 const char* const kNoVersion = "Не удалось прочитать версию!";
 const char* const kNoDatabase = "Не удалось подключиться к БД. Измените настройки подключения!";
-const char* const kBadObject = "Ошибка! Неверные номер объекта и пароль!";
 const char* const kNoObject = "Ошибка! Не удалось прочитать номер объекта и пароль!";
 const char* const kNoPgps = "Ошибка! Не удалось прочитать PGPS.";
 const char* const kNoRid = "Ошибка! Не могу прочитать RID.";
@@ -116,7 +115,8 @@ bool TDBThread::LoadFile() {
 void TDBThread::Execute() {
   if (LoadFile()) {
     DoMenus(false);
-    if (FFileLines.size() <= 6 || FFileLines[0].Name != "VER" || Terminated()) {
+    // Five header lines and at least one record line.
+    if (FFileLines.size() < 6 || FFileLines[0].Name != "VER" || Terminated()) {
       DoMessage(kNoHistory);
     } else {
       try {
@@ -167,7 +167,7 @@ bool TDBThread::CheckObject(int& obj) {
   DoMessage("Номер объекта = " + std::to_string(obj));
   DoMessage("Пароль = " + Masked(password));
   if (FDB->CheckObjectPassword(obj, password)) return true;
-  DoMessage(kBadObject);
+  DoMessage(PasswordCheckFailure(*FDB));
   return false;
 }
 
@@ -195,7 +195,10 @@ void TDBThread::ReadHistory(int obj) {
   if (!ReadRID(rid) || Terminated()) return;
   int first = 0;
   if (!ParseHex(FFileLines[5].Name, first)) throw std::runtime_error("record number");
-  const bool wrapped = first != 0;
+  // A ring that never came round holds only the records below its pointer, so
+  // a file whose first record is at the pointer or beyond it (record 0000 with
+  // pointer 0 among them) is of a wrapped ring.
+  const bool wrapped = first >= rid;
 
   THistoryPager::THooks hooks;
   hooks.ReadSource = [this](int a, int b, TRecordList& list) { return ReadFileRecords(a, b, list); };
@@ -210,9 +213,15 @@ void TDBThread::ReadHistory(int obj) {
   THistoryPager pager(std::move(hooks));
 
   pagesPending_ = 0;
+  recordsAsked_ = recordsMissing_ = 0;
   const bool fill = pager.ReadRing(rid, wrapped);
   // Pages read before a stop or a failed fetch are kept.
   const bool stored = CommitPages();
+  if (FDB->RecordsStoredAlready() > 0) DoMessage(TMyDB::StoredAlreadyText(FDB->RecordsStoredAlready()));
+  if (recordsMissing_ > 0)
+    DoMessage("Ошибка! В файле нет " + std::to_string(recordsMissing_) + " из " +
+              std::to_string(recordsAsked_) +
+              " записей истории: в БД записаны только записи из файла.");
   if (fill && stored) FillPosition(obj, rid, wrapped ? 1 : 0);
 }
 
@@ -221,9 +230,13 @@ bool TDBThread::ReadFileRecords(int first, int last, TRecordList& list) {
   if (first > last) return true;
   list.reserve(static_cast<size_t>(last - first + 1));
   for (int a = first; a <= last; ++a) {
+    ++recordsAsked_;
     auto it = recordLine_.find(a);
-    list.push_back({RecordNumberText(a), it == recordLine_.end() ? std::string()
-                                                                  : FFileLines[it->second].Value});
+    if (it == recordLine_.end()) {
+      ++recordsMissing_;  // nothing is made up for a record the file lacks
+      continue;
+    }
+    list.push_back({RecordNumberText(a), FFileLines[it->second].Value});
   }
   return true;
 }

@@ -50,7 +50,7 @@ class TDBThread {
   void WaitFor();
 
   // Record source of the ring walk: the lines of records first..last from the
-  // loaded file, in order; a record the file lacks gets an empty text.
+  // loaded file, in order; a record the file lacks is left out (and counted).
   bool ReadFileRecords(int first, int last, TRecordList& list);
 
   // Pages stored per database transaction (each holds its pages' rows and the
@@ -87,6 +87,8 @@ class TDBThread {
   std::string FFileName;
   int pagesPerTransaction_ = 100;
   int pagesPending_ = 0;
+  int recordsAsked_ = 0;    // records the ring walk asked the file for
+  int recordsMissing_ = 0;  // ... and did not find in it
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};

@@ -21,7 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "platform/datetime.h"
@@ -210,6 +212,12 @@ TformMain::~TformMain() {
 }
 
 void TformMain::closeEvent(QCloseEvent* event) {
+  if (waiting_) {
+    // A connect is under way in a handler of this window: close once it is back.
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     SaveSettings();
@@ -233,6 +241,41 @@ void TformMain::ServeUntil(const std::function<bool()>& done) {
     if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+void TformMain::WhileServing(const std::string& waitingFor, const std::function<void()>& work) {
+  waiting_ = true;
+  const QString before = statusPanels[2]->text();
+  statusPanels[2]->setText(QString::fromStdString(waitingFor));
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  ServeUntil([&done] { return done.load(); });
+  helper.join();
+  statusPanels[2]->setText(before);
+  waiting_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+TMSOpt TformMain::ConnectionSettings() const {
+  TMSOpt opt = settings_;
+  opt.Timeouts = DatabaseTimeouts;
+  return opt;
+}
+
+namespace {
+std::string WaitingForDatabase(const TMSOpt& opt) { return "Подключение к БД " + opt.Host + "…"; }
+}  // namespace
 
 void TformMain::StopSession() {
   if (!session_) return;
@@ -283,7 +326,11 @@ void TformMain::tbConnectClick() {
     dcb.Parity = 0;
     dcb.ByteSize = 8;
     dcb.StopBits = 1;
-    session_ = std::make_unique<TKorvantThread>(dcb, settings_, SessionTimings);
+    const TMSOpt opt = ConnectionSettings();
+    std::unique_ptr<TKorvantThread> session;
+    WhileServing(WaitingForDatabase(opt),
+                 [&] { session = std::make_unique<TKorvantThread>(dcb, opt, SessionTimings); });
+    session_ = std::move(session);
     TKorvantEvents& e = session_->Events;
     e.OnMessage = [this](const std::string& t) { InWindowThread([this, t] { ThreadMessage(t); }); };
     e.OnVersion = [this](const std::string& t) { InWindowThread([this, t] { ThreadVersion(t); }); };
@@ -333,7 +380,10 @@ void TformMain::btnLoadHistoryFromFileClick() {
   dialog.setNameFilter("Текстовые файлы (*.txt)");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   StopLoader();
-  loader_ = std::make_unique<TDBThread>(settings_);
+  const TMSOpt opt = ConnectionSettings();
+  std::unique_ptr<TDBThread> loader;
+  WhileServing(WaitingForDatabase(opt), [&] { loader = std::make_unique<TDBThread>(opt); });
+  loader_ = std::move(loader);
   TDBEvents& e = loader_->Events;
   e.OnMessage = [this](const std::string& t) { InWindowThread([this, t] { ThreadMessage(t); }); };
   e.OnConnected = [this](bool b) { InWindowThread([this, b] { ThreadConnected(b); }); };
@@ -381,7 +431,10 @@ void TformMain::mnuConnectDBClick() {
     ini.UpdateFile();
   } catch (const std::exception&) {
   }
-  if (session_) session_->ReconnectDatabase(settings_);
+  if (session_) {
+    const TMSOpt opt = ConnectionSettings();
+    WhileServing(WaitingForDatabase(opt), [&] { session_->ReconnectDatabase(opt); });
+  }
 }
 
 void TformMain::N2Click() { close(); }

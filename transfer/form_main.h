@@ -32,8 +32,10 @@ class TformMain : public QMainWindow {
 
   // Database settings, from Kortrans.ini at start, written back at close.
   const TMSOpt& Settings() const { return settings_; }
-  // Waits of the device session; tests shorten them.
+  // Waits of the device session and of the database connections; tests
+  // shorten them.
   TKorvantTimings SessionTimings;
+  TMyDBTimeouts DatabaseTimeouts;
 
   TKorvantThread* Session() const { return session_.get(); }
   TDBThread* Loader() const { return loader_.get(); }
@@ -92,6 +94,11 @@ class TformMain : public QMainWindow {
   // Runs f on the window's thread and returns once it ran.
   void InWindowThread(std::function<void()> f);
   void ServeUntil(const std::function<bool()>& done);
+  // Runs work (a database connect) on a helper thread while the window goes on
+  // serving its events and shows what it waits for; returns when work is done.
+  void WhileServing(const std::string& waitingFor, const std::function<void()>& work);
+  // The settings as the worker threads' connections take them.
+  TMSOpt ConnectionSettings() const;
   void StopSession();
   void StopLoader();
   void SetMenusState(bool b, bool connectionMenuToo);
@@ -101,4 +108,6 @@ class TformMain : public QMainWindow {
   std::unique_ptr<TDBThread> loader_;
   int progressMax_ = 100;  // the progress bar's maximum as the workers set it
   bool closed_ = false;
+  bool waiting_ = false;       // WhileServing runs
+  bool closePending_ = false;  // a close came while it ran
 };

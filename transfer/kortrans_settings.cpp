@@ -1,10 +1,23 @@
 #include "transfer/kortrans_settings.h"
 
+#include <algorithm>
+
 #include "platform/program_folder.h"
 
 namespace {
 const char* const kSection = "connect";
 constexpr size_t kMRUSize = 5;
+// No setting needs a longer text (host names stop at 253 characters); what a
+// damaged file holds beyond it is cut off, at a character's boundary.
+constexpr size_t kMaxTextLength = 255;
+
+std::string Capped(std::string text) {
+  if (text.size() <= kMaxTextLength) return text;
+  size_t end = kMaxTextLength;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
 }  // namespace
 
 std::string KortransIniPath() { return ProgramFolder() + "Kortrans.ini"; }
@@ -24,7 +37,7 @@ TIniFile OpenKortransIni() {
 TMSOpt LoadDatabaseSettings(const TIniFile& ini, const TIniFile& defaults) {
   TMSOpt opt;
   auto text = [&](const char* key, const std::string& builtIn) {
-    return ini.ReadString(kSection, key, defaults.ReadString(kSection, key, builtIn));
+    return Capped(ini.ReadString(kSection, key, Capped(defaults.ReadString(kSection, key, builtIn))));
   };
   opt.BaseName = text("ms_basename", opt.BaseName);
   opt.User = text("ms_user", opt.User);
@@ -46,8 +59,10 @@ void SaveDatabaseSettings(TIniFile& ini, const TMSOpt& opt) {
 
 std::vector<std::string> ReadMRUList(const TIniFile& ini, const std::string& prefix) {
   std::vector<std::string> items;
-  const int count = ini.ReadInteger(kSection, prefix + "Num", -1);
-  for (int i = 0; i < count; ++i) items.push_back(ini.ReadString(kSection, prefix + "N" + std::to_string(i), ""));
+  // A list never holds more than kMRUSize items, whatever count the file gives.
+  const int count = std::min(ini.ReadInteger(kSection, prefix + "Num", -1), static_cast<int>(kMRUSize));
+  for (int i = 0; i < count; ++i)
+    items.push_back(Capped(ini.ReadString(kSection, prefix + "N" + std::to_string(i), "")));
   return items;
 }
 
@@ -65,6 +80,6 @@ void AddToMRU(std::vector<std::string>& items, const std::string& text) {
   items.insert(items.begin(), text);
 }
 
-std::string ReadComPort(const TIniFile& ini) { return ini.ReadString("Connect", "ComPort", " "); }
+std::string ReadComPort(const TIniFile& ini) { return Capped(ini.ReadString("Connect", "ComPort", " ")); }
 
 void WriteComPort(TIniFile& ini, const std::string& port) { ini.WriteString("Connect", "ComPort", port); }

@@ -22,6 +22,9 @@ TIniFile OpenKortransIni();
 TMSOpt LoadDatabaseSettings(const TIniFile& ini, const TIniFile& defaults);
 void SaveDatabaseSettings(TIniFile& ini, const TMSOpt& opt);
 
+// Texts read from the file are cut to 255 characters, and a list's count to the
+// five items a list holds, so that a damaged file cannot hang or flood the window.
+
 // A recently used list: "<prefix>Num" and "<prefix>N0".."<prefix>N<Num-1>".
 std::vector<std::string> ReadMRUList(const TIniFile& ini, const std::string& prefix);
 void WriteMRUList(TIniFile& ini, const std::string& prefix, const std::vector<std::string>& items);

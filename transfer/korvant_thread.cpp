@@ -15,14 +15,6 @@ namespace {
 
 const char* const kStopped = "Поток работы с портом был остановлен";
 
-// Blanks and control characters off both ends.
-std::string Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
 bool AtLineStart(std::string_view text, std::size_t i) {
   while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
   return i == 0 || text[i - 1] == '\r' || text[i - 1] == '\n';
@@ -33,16 +25,6 @@ bool IsRefusal(std::string_view text) {
   for (std::size_t i = text.find("NOK"); i != std::string_view::npos; i = text.find("NOK", i + 1))
     if (AtLineStart(text, i)) return true;
   return false;
-}
-
-// Where the expected text occurs, not counting the "OK" of a refusal.
-std::size_t FindAccepted(std::string_view text, std::string_view expected) {
-  for (std::size_t i = text.find(expected); i != std::string_view::npos;
-       i = text.find(expected, i + 1)) {
-    if (expected == "OK" && i > 0 && text[i - 1] == 'N' && AtLineStart(text, i - 1)) continue;
-    return i;
-  }
-  return std::string_view::npos;
 }
 
 bool Decimal(std::string_view s, int& v) {
@@ -57,12 +39,16 @@ bool Decimal(std::string_view s, int& v) {
   return true;
 }
 
-// Up to n characters after the first `key`, cut at a line end.
-std::string After(std::string_view text, std::string_view key, std::size_t n) {
-  std::size_t p = text.find(key);
-  if (p == std::string_view::npos) return "";
-  std::string_view v = text.substr(p + key.size(), n);
-  return std::string(v.substr(0, v.find_first_of("\r\n")));
+// The rules by which the replies to cmd are read: "OK" compared with case.
+panelreply::TReplyRules ReplyRules(const std::string& cmd) { return {"OK", false, cmd}; }
+
+// The value after `key` in a reply to cmd, to the end of its line and less an
+// "OK" that ended the reply there; at most n characters ("" without the key).
+std::string ValueAfter(std::string_view reply, std::string_view key, const std::string& cmd,
+                       std::size_t n = std::string::npos) {
+  std::string value;
+  if (!panelreply::ReplyValue(reply, key, ReplyRules(cmd), value)) return "";
+  return value.substr(0, n);
 }
 
 // The identification password never shows in the log: up to 8 characters
@@ -251,29 +237,67 @@ void TKorvantThread::SendLine(const std::string& cmd) {
   port_->WritePort(Utf8ToCp1251(cmd) + "\r\n");
 }
 
-bool TKorvantThread::WaitReply(const std::string& expected, uint16_t polls, bool ignoreStop) {
+// The reply ends by the rules of link/panel_reply.h ("OK" compared with case);
+// a panel's refusal, a line that begins with "NOK", ends it as failed.
+bool TKorvantThread::WaitReply(const std::string& cmd, const std::string& expected, uint16_t polls,
+                               bool ignoreStop) {
   const std::string want = Utf8ToCp1251(expected);
+  const std::string echo = Utf8ToCp1251(cmd);
+  const panelreply::TReplyRules rules{want, false, echo};
   std::string collected;
   bool found = false;
+  replyOpen_ = true;
+  struct TMarkEnd {
+    uint64_t& at;
+    ~TMarkEnd() { at = MonotonicMs(); }
+  } markEnd{waitEndMs_};
   const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(polls) * timings_.PollMs;
   for (;;) {
     if (Terminated() && !ignoreStop) {
       DoMessage(kStopped);
       return false;
     }
-    collected += port_->TakeData();
+    const std::string part = port_->TakeData();
+    const uint64_t now = MonotonicMs();
+    if (!part.empty()) {
+      collected += part;
+      lastByteMs_ = now;
+    }
     if (IsRefusal(collected)) break;
-    if (FindAccepted(collected, want) != std::string::npos) {
+    const panelreply::TReplyEnd end = panelreply::ReplyEnd(collected, rules);
+    const bool pending = end == panelreply::TReplyEnd::kIfQuiet;
+    const uint64_t quietUntil = lastByteMs_ + static_cast<uint64_t>(timings_.QuietGapMs);
+    if (end == panelreply::TReplyEnd::kComplete || (pending && (now >= quietUntil || port_->LineLost()))) {
       found = true;
+      replyOpen_ = false;
       break;
     }
-    const uint64_t now = MonotonicMs();
-    if (now >= deadline || port_->LineLost()) break;
-    port_->WaitData(static_cast<int>(std::min<uint64_t>(deadline - now, timings_.PollMs)));
+    // A terminator that came in time may show its end a little after the time-out.
+    const uint64_t limit = pending ? std::max(deadline, quietUntil) : deadline;
+    if (now >= limit || port_->LineLost()) break;
+    uint64_t wait = std::min<uint64_t>(limit - now, static_cast<uint64_t>(timings_.PollMs));
+    if (pending) wait = std::min(wait, quietUntil - now);
+    port_->WaitData(static_cast<int>(wait));
   }
   FLastReply = collected;
   DoMessage(">>>> " + Cp1251ToUtf8(MaskPassword(collected)));
   return found;
+}
+
+// What is left of a reply that was given up, or a late one, may still be on its
+// way: it is let in and dropped until the line has been quiet for a while since
+// that wait ended.
+void TKorvantThread::SettleLine() {
+  const uint64_t giveUp = MonotonicMs() + 8ull * static_cast<uint64_t>(timings_.QuietGapMs);
+  for (;;) {
+    if (!port_->TakeData().empty()) lastByteMs_ = MonotonicMs();
+    const uint64_t now = MonotonicMs();
+    const uint64_t quietUntil =
+        std::max(lastByteMs_, waitEndMs_) + static_cast<uint64_t>(timings_.QuietGapMs);
+    if (now >= quietUntil || now >= giveUp || port_->LineLost()) break;
+    port_->WaitData(static_cast<int>(std::min(quietUntil, giveUp) - now));
+  }
+  replyOpen_ = false;
 }
 
 bool TKorvantThread::SendCommand(const std::string& cmd, const std::string& expected,
@@ -281,9 +305,10 @@ bool TKorvantThread::SendCommand(const std::string& cmd, const std::string& expe
   port_->StartCollect();
   bool ok = false;
   for (uint16_t i = 0; i < tries && !ok; ++i) {
-    port_->TakeData();  // what is left of an earlier try is no part of this reply
+    if (replyOpen_ && (ignoreStop || !Terminated())) SettleLine();
+    port_->TakeData();  // what is left of an earlier reply is no part of this one
     SendLine(cmd);
-    ok = WaitReply(expected, polls, ignoreStop);
+    ok = WaitReply(cmd, expected, polls, ignoreStop);
     if (Terminated() && !ignoreStop) {
       DoMessage(kStopped);
       return false;
@@ -327,7 +352,7 @@ bool TKorvantThread::ReadObjectAndPassword(int& obj, std::string& password) {
     DoMessage("Ошибка! Нет ответа на запрос номера объекта.");
     return false;
   }
-  if (!Decimal(After(Trim(FLastReply), "object>", 4), obj)) {
+  if (!Decimal(ValueAfter(FLastReply, "object>", "+object", 4), obj)) {
     DoMessage("Ошибка! Некорректный номер объекта.");
     return false;
   }
@@ -335,7 +360,7 @@ bool TKorvantThread::ReadObjectAndPassword(int& obj, std::string& password) {
     DoMessage("Ошибка! Нет ответа на запрос пароля.");
     return false;
   }
-  password = Cp1251ToUtf8(After(Trim(FLastReply), "servpswd>", 8));
+  password = Cp1251ToUtf8(ValueAfter(FLastReply, "servpswd>", "+servpswd", 8));
   return true;
 }
 
@@ -345,7 +370,7 @@ bool TKorvantThread::CheckObject(int& obj) {
   DoObject(obj);
   if (toDBNow_) {
     if (FDB->CheckObjectPassword(obj, password)) return true;
-    DoMessage("Ошибка! Неверные номер объекта и пароль!");
+    DoMessage(PasswordCheckFailure(*FDB));
     return false;
   }
   FHeader.push_back("ID>" + std::to_string(obj));
@@ -358,12 +383,13 @@ bool TKorvantThread::ReadPosition(int obj) {
     DoMessage("Ошибка! Нет ответа на запрос PGPS.");
     return false;
   }
-  const std::string reply = Trim(FLastReply);
-  std::size_t p = reply.find("PGPS>");
-  std::size_t from = p == std::string::npos ? 0 : p + 5;
-  std::size_t to = FindAccepted(std::string_view(reply).substr(from), "OK");
-  const std::string sentence = Cp1251ToUtf8(
-      Trim(std::string_view(reply).substr(from, to == std::string::npos ? std::string::npos : to)));
+  // The sentence after "PGPS>"; a reply without it gives its whole text.
+  std::string_view body;
+  std::string text;
+  if (!panelreply::ReplyValue(FLastReply, "PGPS>", ReplyRules("+PGPS"), text) &&
+      panelreply::ReplyBody(FLastReply, ReplyRules("+PGPS"), body))
+    text = std::string(panelreply::TrimBlanks(body));
+  const std::string sentence = Cp1251ToUtf8(text);
   if (toDBNow_)
     FDB->UpdateObjectFix(obj, TNMEA::FromText(sentence));
   else
@@ -376,7 +402,7 @@ bool TKorvantThread::ReadPoint(int& rid) {
     DoMessage("Ошибка! Нет ответа на запрос RID.");
     return false;
   }
-  const std::string value = After(FLastReply, "point>", 4);
+  const std::string value = ValueAfter(FLastReply, "point>", "+point", 4);
   int n;
   if (!IsHexText(value) || !ParseRecordNumber(value, n) || n > kMaxRecordIndex) {
     DoMessage("Ошибка! Некорректный ответ на запрос RID.");
@@ -398,9 +424,9 @@ bool TKorvantThread::ReadRecordRange(int first, int last, TRecordList& list) {
       if (Terminated()) return false;
       continue;
     }
-    std::string_view reply(FLastReply);
-    std::size_t ok = FindAccepted(reply, "OK");
-    const std::string body = Trim(reply.substr(0, ok));
+    std::string_view reply;
+    panelreply::ReplyBody(FLastReply, ReplyRules(cmd), reply);
+    const std::string_view body = panelreply::TrimBlanks(reply);
     std::vector<std::string> byNumber(static_cast<std::size_t>(want));
     std::vector<bool> got(static_cast<std::size_t>(want), false);
     std::size_t at = 0;
@@ -468,7 +494,10 @@ void TKorvantThread::ReadHistory(int obj) {
     return;
   }
   const bool wrapped = list.front().Value != EmptyRecordText();
-  if (pager_->ReadRing(rid, wrapped)) FillPosition(obj, rid, wrapped);
+  const bool fill = pager_->ReadRing(rid, wrapped);
+  if (toDBNow_ && FDB->RecordsStoredAlready() > 0)
+    DoMessage(TMyDB::StoredAlreadyText(FDB->RecordsStoredAlready()));
+  if (fill) FillPosition(obj, rid, wrapped);
 }
 
 // One page into the file, or into the database in one transaction together

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/panel_reply.h"
 #include "transfer/history_pager.h"
 
 class TMyDB;
@@ -55,6 +56,9 @@ struct TKorvantTimings {
   uint16_t Tries = 3;
   int IdleSleepMs = 50;         // command loop
   int RtsPulseMs = 100;         // each half of the RTS pulse
+  // How long the line must stay quiet before an "OK" at the end of the last
+  // line counts as the reply's end (link/panel_reply.h), in ms.
+  int QuietGapMs = panelreply::kQuietGapMs;
 };
 
 class TKorvantThread {
@@ -108,7 +112,8 @@ class TKorvantThread {
   bool StoreRecords(int obj, const TRecordList& page);
 
   void SendLine(const std::string& cmd);
-  bool WaitReply(const std::string& expected, uint16_t polls, bool ignoreStop);
+  bool WaitReply(const std::string& cmd, const std::string& expected, uint16_t polls, bool ignoreStop);
+  void SettleLine();
   bool SendCommand(const std::string& cmd, const std::string& expected, uint16_t polls,
                    uint16_t tries, bool ignoreStop);
 
@@ -140,6 +145,9 @@ class TKorvantThread {
   int FMajor = -1, FMinor = -1;
   std::string FVersion;
   std::string FLastReply;              // CP1251, as received
+  bool replyOpen_ = false;             // the last wait did not see its reply end
+  uint64_t lastByteMs_ = 0;            // when the last byte of a reply arrived
+  uint64_t waitEndMs_ = 0;             // when the last wait ended
   std::vector<std::string> FHeader;    // history text file header (UTF-8)
   bool toDBNow_ = true;                // ToDB of the running transfer
   std::string fileNow_;                // file of the running transfer

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
+#include "link/helpers.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "transfer/history_decode.h"
@@ -26,8 +31,6 @@ constexpr std::string_view kShortRecordColumns =
     "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date) values ";
 constexpr std::string_view kShortRecordValues = "(?,?,?,?,?,?,?)";
 constexpr unsigned kDefaultPort = 3306;
-// Seconds a connection attempt may take before it counts as failed.
-constexpr unsigned kConnectTimeoutSeconds = 15;
 // Rows sent by one statement when a transaction holds many of them.
 constexpr size_t kMaxRowsPerStatement = 500;
 // Prepared statements of other row counts kept at once (pages are mostly full).
@@ -169,6 +172,8 @@ struct TMyDB::Impl {
   std::vector<std::string> batch_texts;           // multi-row inserts, oldest first
   std::vector<QueuedRow> rows;
   bool local_rid_pending = false;
+  int skipped = 0;          // rows left out because their record was stored already
+  int skippedPending = 0;   // ... of the rows not committed yet
   int local_rid_obj = 0, local_rid_value = 0;
   bool transaction_started = false;  // START TRANSACTION already sent
 
@@ -216,6 +221,18 @@ struct TMyDB::Impl {
   // (found tells whether there was one). False with error on any failure.
   bool Run(const std::string& text, Values& values, std::string& error,
            std::vector<ResultColumn>* columns = nullptr, bool* found = nullptr) {
+    if (found) *found = false;
+    if (!columns) return Select(text, values, error, nullptr, {});
+    return Select(text, values, error, columns, [found] {
+      if (found) *found = true;
+      return false;  // the first row is all that is wanted
+    });
+  }
+
+  // Runs a statement; for a select, fills columns from each row in turn and calls
+  // eachRow, which says whether to go on. A NULL reads as 0.
+  bool Select(const std::string& text, Values& values, std::string& error,
+              std::vector<ResultColumn>* columns, const std::function<bool()>& eachRow) {
     MYSQL_STMT* stmt = Prepare(text, error);
     if (!stmt) return false;
     std::vector<MYSQL_BIND> binds = values.Binds();
@@ -228,7 +245,6 @@ struct TMyDB::Impl {
       error = mysql_stmt_error(stmt);
       return false;
     }
-    if (found) *found = false;
     if (columns) {
       std::vector<MYSQL_BIND> out(columns->size());
       for (size_t n = 0; n < columns->size(); ++n) {
@@ -248,21 +264,23 @@ struct TMyDB::Impl {
         mysql_stmt_free_result(stmt);
         return false;
       }
-      int rc = mysql_stmt_fetch(stmt);
-      if (rc == 0 || rc == MYSQL_DATA_TRUNCATED) {
-        if (found) *found = true;
+      bool wanted = true;
+      int rc;
+      while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        if (!wanted) continue;  // the rest is read and dropped
         for (ResultColumn& c : *columns)
-          if (c.is_null) {  // NULL reads as 0
+          if (c.is_null) {
             c.i = 0;
             c.d = 0;
             c.t = MYSQL_TIME{};
           }
-      } else if (rc == 1) {
+        wanted = eachRow();
+      }
+      if (rc == 1) {
         error = mysql_stmt_error(stmt);
         mysql_stmt_free_result(stmt);
         return false;
       }
-      while (rc == 0 || rc == MYSQL_DATA_TRUNCATED) rc = mysql_stmt_fetch(stmt);
     }
     mysql_stmt_free_result(stmt);
     return true;
@@ -307,9 +325,58 @@ struct TMyDB::Impl {
     return batch_texts.back();
   }
 
+  // Takes out of the queue every row whose record the table holds already: the
+  // same object, record number and date (a transfer retried, a file loaded
+  // twice). One select per run of consecutive record numbers, over the
+  // table's (id_obj, rid) index.
+  bool DropStoredRows(std::string& error) {
+    if (rows.empty()) return true;
+    std::vector<std::pair<int, int>> keys;  // (object, record number), sorted
+    keys.reserve(rows.size());
+    for (const QueuedRow& r : rows) keys.emplace_back(r.id_obj, r.rid);
+    std::sort(keys.begin(), keys.end());
+    std::set<std::tuple<int, int, int64_t>> stored;  // object, record number, date
+    for (size_t from = 0; from < keys.size();) {
+      size_t to = from;
+      while (to + 1 < keys.size() && keys[to + 1].first == keys[from].first &&
+             keys[to + 1].second <= keys[to].second + 1)
+        ++to;
+      Values v;
+      v.Int(keys[from].first).Int(keys[from].second).Int(keys[to].second);
+      std::vector<ResultColumn> cols{{ResultColumn::kInt}, {ResultColumn::kDate}};
+      const int obj = keys[from].first;
+      if (!Select("select rid, rec_date from records where id_obj=? and rid between ? and ?", v, error,
+                  &cols, [&] {
+                    if (!cols[1].is_null) stored.emplace(obj, cols[0].i, DateKey(cols[1].t));
+                    return true;
+                  }))
+        return false;
+      from = to + 1;
+    }
+    std::vector<QueuedRow> fresh;
+    fresh.reserve(rows.size());
+    for (QueuedRow& r : rows) {
+      // A record met twice in one queue is stored once, too.
+      if (stored.emplace(r.id_obj, r.rid, DateKey(ToMysqlTime(r.rec_date))).second)
+        fresh.push_back(r);
+      else
+        ++skippedPending;
+    }
+    rows.swap(fresh);
+    return true;
+  }
+
+  // A date-time to the second as one comparable number.
+  static int64_t DateKey(const MYSQL_TIME& t) {
+    return ((((static_cast<int64_t>(t.year) * 13 + t.month) * 32 + t.day) * 24 + t.hour) * 60 +
+            t.minute) * 60 + t.second;
+  }
+
   // Sends the queued rows in their order: each run of full or of short rows as
-  // multi-row statements of at most kMaxRowsPerStatement rows.
+  // multi-row statements of at most kMaxRowsPerStatement rows. Rows of records
+  // already stored are left out.
   bool FlushRows(std::string& error) {
+    if (!DropStoredRows(error)) return false;
     size_t done = 0;
     while (done < rows.size()) {
       const bool full = rows[done].full;
@@ -336,9 +403,19 @@ struct TMyDB::Impl {
     return true;
   }
 
+  // Outside a transaction a row goes out at once, by the same way as a queue.
+  bool InsertAtOnce(std::string& error, const QueuedRow& row) {
+    rows.assign(1, row);
+    const bool ok = FlushRows(error);
+    if (ok) skipped += skippedPending;
+    DropQueued();
+    return ok;
+  }
+
   void DropQueued() {
     rows.clear();
     local_rid_pending = false;
+    skippedPending = 0;
   }
 };
 
@@ -354,6 +431,9 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   impl_->DropQueued();
   impl_->transaction_started = false;
   impl_->Close();
+  // The library sets itself up once, before any thread makes a connection.
+  static std::once_flag libraryReady;
+  std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
   impl_->mysql = mysql_init(nullptr);
   if (!impl_->mysql) {
     last_error_ = "out of memory";
@@ -361,9 +441,12 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
   }
   impl_->cp1251 = SameTextIgnoringCase(opt.Charset, "cp1251");
   if (!opt.Charset.empty()) mysql_options(impl_->mysql, MYSQL_SET_CHARSET_NAME, opt.Charset.c_str());
-  // A server that does not answer must not hold the window for minutes.
-  const unsigned int timeout = kConnectTimeoutSeconds;
-  mysql_options(impl_->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  // A server that does not answer fails the connect or the statement in time.
+  const unsigned int connectTimeout = opt.Timeouts.ConnectS, readTimeout = opt.Timeouts.ReadS,
+                     writeTimeout = opt.Timeouts.WriteS;
+  mysql_options(impl_->mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_options(impl_->mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  mysql_options(impl_->mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   unsigned port = opt.Port > 0 && opt.Port <= 65535 ? static_cast<unsigned>(opt.Port) : 0;
   // "localhost" would mean the server's default local socket, where no port
   // applies; a port other than the default one is reached over TCP instead.
@@ -391,10 +474,8 @@ bool TMyDB::InsertRecord(int id_obj, int rid, int rec_type, double lat, double l
                                     CAR_POWER, {D1, D2, D3, D4, D5, D6}, power});
     return true;
   }
-  Values v;
-  v.Int(id_obj).Double(lat).Double(lon).Int(rid).Double(SPD).Int(rec_type).Date(rec_date);
-  v.Int(AN1).Int(AN2).Int(CAR_POWER).Int(D1).Int(D2).Int(D3).Int(D4).Int(D5).Int(D6).Int(power);
-  return impl_->Run(std::string(kRecordColumns) + std::string(kRecordValues), v, last_error_);
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, true, AN1, AN2, CAR_POWER,
+                                {D1, D2, D3, D4, D5, D6}, power});
 }
 
 bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon,
@@ -404,10 +485,8 @@ bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, dou
                                     {0, 0, 0, 0, 0, 0}, 0});
     return true;
   }
-  Values v;
-  v.Int(id_obj).Double(lat).Double(lon).Int(rid).Double(SPD).Int(rec_type).Date(rec_date);
-  return impl_->Run(std::string(kShortRecordColumns) + std::string(kShortRecordValues), v,
-                    last_error_);
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, false, 0, 0, 0,
+                                {0, 0, 0, 0, 0, 0}, 0});
 }
 
 bool TMyDB::InsertRow(int id_obj, const TRecordRow& row) {
@@ -468,6 +547,9 @@ void TMyDB::FillObjectPosition(int obj, int rid, int wrapped) {
       lat = cols[0].d;
       lon = cols[1].d;
       date = cols[2].is_null ? 0 : FromMysqlTime(cols[2].t);
+      // Records carry the panel's UTC; POINT_DATE holds local time, as the
+      // position sentence gives it. The zero date stays as it is.
+      if (date != 0) date = UtcToLocal(date);
     }
   };
   newest(
@@ -501,14 +583,22 @@ bool TMyDB::UpdateObjectFix(int obj, const TNMEA& sentence) {
 }
 
 bool TMyDB::CheckObjectPassword(int obj, const std::string& password) {
+  last_error_.clear();
   if (!impl_->StartIfNeeded(in_transaction_, last_error_)) return false;
   Values v;
   v.Int(obj).Text(impl_->Encode(password));
   std::vector<ResultColumn> cols{{ResultColumn::kInt}};
   bool found = false;
-  if (!impl_->Run("select id from obj where ((id=?) and (INETPASSWORD=?))", v, last_error_, &cols,
-                  &found))
+  // Compared byte for byte (as Unicode, whatever the column's and the
+  // connection's character sets): the column's collation would let another
+  // case and trailing blanks pass.
+  if (!impl_->Run("select id from obj where ((id=?) and "
+                  "(cast(convert(INETPASSWORD using utf8mb4) as binary) = "
+                  "cast(convert(? using utf8mb4) as binary)))",
+                  v, last_error_, &cols, &found)) {
+    if (last_error_.empty()) last_error_ = "query failed";
     return false;
+  }
   int id = found ? cols[0].i : 0;
   return id > 0 && id != 9999;
 }
@@ -544,10 +634,17 @@ bool TMyDB::CommitTransaction() {
     last_error_ = reason;
     return false;
   }
+  impl_->skipped += impl_->skippedPending;
   impl_->DropQueued();
   impl_->transaction_started = false;
   in_transaction_ = false;
   return true;
+}
+
+int TMyDB::RecordsStoredAlready() const { return impl_->skipped; }
+
+std::string TMyDB::StoredAlreadyText(int count) {
+  return "Записи, уже сохранённые в БД, не записаны повторно: " + std::to_string(count) + ".";
 }
 
 void TMyDB::RollbackTransaction() {
@@ -555,4 +652,9 @@ void TMyDB::RollbackTransaction() {
   impl_->DropQueued();
   impl_->transaction_started = false;
   in_transaction_ = false;
+}
+
+std::string PasswordCheckFailure(const TMyDB& db) {
+  if (db.LastError().empty()) return "Ошибка! Неверные номер объекта и пароль!";
+  return "Ошибка! Не удалось проверить номер объекта и пароль в БД: " + db.LastError();
 }

@@ -6,6 +6,10 @@
 // Date-time values are day counts since 30.12.1899 (0 = the zero date that an
 // unreadable record carries), as the rest of the program keeps them.
 //
+// A record the table holds already for the object, with the same record number
+// and date, is not stored again (a retried transfer, a file loaded twice): the
+// rows to insert are checked with one select per run of record numbers.
+//
 // Transactions: between BeginTransaction and CommitTransaction the inserts and
 // SetLocalRID only queue their rows (and return True); CommitTransaction sends
 // them as batched multi-row statements together with the last Local_RID and
@@ -22,6 +26,17 @@
 struct TNMEA;        // position sentence record (transfer/nmea.h)
 struct TRecordRow;   // one decoded history record (transfer/history_decode.h)
 
+// How long the connection waits for the server, in seconds: to connect (the
+// server's greeting included), and for each read and write of a statement, so
+// that a server that stops answering mid-transfer fails the statement instead
+// of holding the transfer, Disconnect and Close. Not kept in Kortrans.ini; tests
+// shorten them.
+struct TMyDBTimeouts {
+  unsigned ConnectS = 15;
+  unsigned ReadS = 30;
+  unsigned WriteS = 30;
+};
+
 // Database settings (section "connect" of Kortrans.ini). The password has no
 // built-in default: it comes from Kortrans.default.ini beside the program.
 struct TMSOpt {
@@ -31,6 +46,7 @@ struct TMSOpt {
   std::string Charset = "cp1251";
   std::string Host = "localhost";
   int32_t Port = 3306;
+  TMyDBTimeouts Timeouts;
 };
 
 // A statement that must not fail silently failed (SetLocalRID outside a
@@ -60,16 +76,23 @@ class TMyDB {
                     int D4, int D5, int D6, int power);
   bool InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
                          double rec_date);
+  // Rows not inserted (and committed) because their record was stored already,
+  // and the log line that tells the user so.
+  int RecordsStoredAlready() const;
+  static std::string StoredAlreadyText(int count);
   // A decoded row: InsertEmptyRecord for a short row, else InsertRecord.
   bool InsertRow(int id_obj, const TRecordRow& row);
   // True; outside a transaction a failure throws EMyDBError.
   bool SetLocalRID(int obj, int rid);
   bool SetRemoteRID(int obj, int rid);
   // Fills obj's LAT/LON/POINT_DATE from its newest stored fix (highest record
-  // number) when the object has no position yet; never reports.
+  // number) when the object has no position yet; never reports. POINT_DATE is
+  // the record's UTC date in local time, the time base UpdateObjectFix uses.
   void FillObjectPosition(int obj, int rid, int wrapped);
   bool UpdateObjectFix(int obj, const TNMEA& sentence);
-  // True when obj exists with that password (object 9999 is always refused).
+  // True when obj exists with exactly that password (case and trailing blanks
+  // count; object 9999 is always refused). False with LastError() empty for a
+  // wrong object or password, with the server's text there when the query failed.
   bool CheckObjectPassword(int obj, const std::string& password);
 
   bool BeginTransaction();
@@ -84,3 +107,7 @@ class TMyDB {
   bool in_transaction_ = false;
   std::string last_error_;
 };
+
+// The log line after a failed CheckObjectPassword: a wrong object or password,
+// or the query's own failure with the server's text.
+std::string PasswordCheckFailure(const TMyDB& db);

@@ -46,6 +46,8 @@ class DevKorvantTest : public ::testing::Test {
     port = std::make_unique<TComPortWorker>(panel.DevicePath(), 0, &log, true);
     port->Reopen();
     modem = std::make_unique<TModemWorker>(port.get(), "", false, &log, false);
+    // The panel here answers at once and in one go: a short quiet gap will do.
+    modem->QuietGapMs = 20;
     dev = std::make_unique<TDevKorvant>(modem.get());
   }
   void TearDown() override {

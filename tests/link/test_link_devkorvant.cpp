@@ -249,7 +249,8 @@ TEST_F(DevKorvantTest, EveryReaderDecodesThePanelValue) {
       {"disp", "FF", Text(&TDevKorvant::ReadDisp), "ok FF", ""},
       {"keysafe", "0123456789ABCDEF", Text(&TDevKorvant::ReadKeySafe), "ok 0123456789ABCDEF", ""},
       {"nspoint", "0010", Text(&TDevKorvant::ReadNsPoint), "ok 0010", ""},
-      {"GAPN", "bOOKs", Text(&TDevKorvant::ReadGApn), "ok bO", ""},  // cut at its "OK"
+      {"GAPN", "bOOKs", Text(&TDevKorvant::ReadGApn), "ok bOOKs", ""},  // "OK" inside the value
+      {"GAPN", "FACEBOOK", Text(&TDevKorvant::ReadGApn), "ok FACEBOOK", ""},
       {"ing3", "+7903", [](TDevKorvant& d) { std::string v; bool ok = d.ReadIngNumber(3, v); return Out(ok, v); },
        "ok +7903", "+ing3"},
       {"alphon1", "+7911", [](TDevKorvant& d) { std::string v; bool ok = d.ReadAlPhoneItem(v, 1); return Out(ok, v); },
@@ -354,8 +355,8 @@ TEST_F(DevKorvantTest, EventFlagsExpectOkOkInOneTry) {
 TEST_F(DevKorvantTest, ReplyForms) {
   std::string v;
   panel.AddFault(VirtualPanel::Fault::Replace("+object", "object>0050\r\nok\r\n"));
-  EXPECT_TRUE(dev->ReadSetting("object", v));  // "ok" ends the exchange ...
-  EXPECT_EQ(v, "");                            // ... but holds no value
+  EXPECT_TRUE(dev->ReadSetting("object", v));  // "ok" in lower case ends the reply too
+  EXPECT_EQ(v, "0050");
 
   panel.AddFault(VirtualPanel::Fault::Replace("+object", "  0042 \r\nOK\r\n"));
   EXPECT_TRUE(dev->ReadSetting("object", v));
@@ -581,6 +582,7 @@ std::vector<std::pair<std::string, Op>> AllOperations() {
 }
 
 TEST_F(DevKorvantTest, FatalWordRaisesThroughEveryOperation) {
+  modem->QuietGapMs = 2;  // each raise lets the line settle before the next operation
   for (const char* word : {"BUSY", "no carrier"}) {
     const std::string text = std::string(word) == "BUSY" ? SharedTexts().strstr13
                                                          : SharedTexts().strstr14;
@@ -681,7 +683,7 @@ TEST_F(DevKorvantTest, MaskingHoldsForEchoedLinesAndEveryTry) {
     EXPECT_TRUE(dev->WriteGprsPassword("abOKtail42"));
     EXPECT_EQ(panel.Value("gprspswd"), "abOKtail42");
     EXPECT_TRUE(dev->ReadGprsPassword(v));
-    EXPECT_EQ(v, "ab");  // a value is cut at its "OK"
+    EXPECT_EQ(v, "abOKtail42");
     EXPECT_EQ(log.All().find("tail42"), std::string::npos) << log.All();
   }
 

@@ -192,14 +192,14 @@ TEST_F(HistoryTest, CacheLookupFirstLineWinsAndNamesIgnoreCase) {
             (TRecordLines{"000a>CCCC", "5>DDDD", "no name", "", "0006>EEEE"}));
 }
 
-TEST_F(HistoryTest, LowerCaseOkEndsTheReadButBringsNoLines) {
+TEST_F(HistoryTest, LinesStandBeforeTheRepliesOk) {
   panel.AddFault(VirtualPanel::Fault::Replace("+read", "0007>AAAA\r\n0008>BBBB\r\nok\r\n"));
   TRecordLines lines = {"stale"};
   ASSERT_TRUE(dev->ReadRecordRange(7, 8, lines));
-  EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(dev->RecordCacheCount(), 0u);
+  EXPECT_EQ(lines, (TRecordLines{"0007>AAAA", "0008>BBBB"}));  // "ok" in lower case ends it too
+  EXPECT_EQ(dev->RecordCacheCount(), 2u);
 
-  // The lines before a capital "OK" count, also when it follows the last line directly.
+  // Also when the "OK" follows the last line directly.
   panel.AddFault(VirtualPanel::Fault::Replace("+read", "0007>AAAA\r\n0008>BBBBOK\r\n"));
   ASSERT_TRUE(dev->ReadRecordRange(7, 8, lines));
   EXPECT_EQ(lines, (TRecordLines{"0007>AAAA", "0008>BBBB"}));

@@ -219,14 +219,25 @@ TEST(DevKorvantValues, ExtractValue) {
   const Case cases[] = {
       {"object>0050\r\nOK\r\n", "0050"},
       {"+object\r\nobject>0050\r\nOK\r\n", "0050"},       // echo before the value
-      {"object>0050\r\nok\r\n", ""},                      // no "OK" in capitals
-      {"GAPN>bOOKs\r\nOK\r\n", "bO"},                    // cut at the value's "OK"
-      {"  12 \r\nOK", "12"},                              // no ">": the text before "OK"
+      {"object>0050\r\nok\r\n", "0050"},                    // a lower-case "ok" line ends it too
+      {"GAPN>bOOKs\r\nOK\r\n", "bOOKs"},                    // "OK" inside the value
+      {"GAPN>FACEBOOK\r\nOK\r\n", "FACEBOOK"},              // a value ending in "OK"
+      {"GAPN>FACEBOOKOK\r\n", "FACEBOOK"},                   // "OK" right after it
+      {"servpswd>BOOK1234OK", "BOOK1234"},                   // no line end at all
+      {"GAPN>okOK\n", "ok"},
+      {"GAPN>ok\nOK\n", "ok"},
+      {"GAPN>valueok\r\n", "value"},                         // the lower-case "ok" ended it there
+      {"GAPN>first\r\nsecond\r\nOK\r\n", "first"},          // to the end of its line
+      {"  12 \r\nOK", "12"},                                // no ">": the text before "OK"
       {"a>b>c OK", "b>c"},
       {"word>\r\nOK", ""},
+      {"word>value", ""},                                    // no "OK" at all
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TDevKorvant::ExtractValue(c.reply), c.value) << c.reply;
+  // The event flags end with "OKOK".
+  EXPECT_EQ(TDevKorvant::ExtractValue("MFLAG>0014\r\nOKOK\r\n", "OKOK"), "0014");
+  EXPECT_EQ(TDevKorvant::ExtractValue("MFLAG>0014OKOK\r\n", "OKOK"), "0014");
 }
 
 TEST(DevKorvantValues, VersionCheck) {

@@ -21,6 +21,7 @@ class ModemWorkerTest : public LineTest {
     modem->AtTimeoutMs = 150;
     modem->DialTimeoutMs = 150;
     modem->RtsPulseMs = 10;
+    modem->QuietGapMs = 20;
     SetActiveLanguage(TLanguage::English);
   }
   // The message of the TModemException that f raises ("" when none).
@@ -102,6 +103,39 @@ TEST_F(ModemWorkerTest, RefusalSplitAcrossTwoPollsNeverReadsAsOk) {
   EXPECT_FALSE(modem->SendAndWait("+SET", reply, "OK", 1, 1000, false));
   EXPECT_EQ(reply, "\r\n");
   peer.join();
+}
+
+// A reply that comes in parts with pauses between them: it ends at an "OK"
+// line, or at an "OK" at the end of the last line once the line stays quiet,
+// never at the letters "OK" inside a value or in the echo of the command.
+TEST_F(ModemWorkerTest, ReplyEndsOnlyAtItsOwnOk) {
+  modem->QuietGapMs = 250;
+  const int stallMs = 60;
+  struct Case {
+    const char* cmd;
+    std::vector<std::string> parts;  // written with a stall between them
+  } cases[] = {
+      {"+servpswd", {"servpswd>BOOK", "1234\r\nOK\r\n"}},
+      {"+GAPN", {"GAPN>BOOK", "S\r\nOK\r\n"}},
+      {"+GAPN", {"GAPN>FACEBOOK\r\n", "OK\r\n"}},
+      {"+GAPN", {"GAPN>ok\n", "OK\n"}},
+      {"+servpswd", {"servpswd>BOOK", "1234OK"}},  // no line end at all
+      {"+GAPNFACEBOOK", {"+GAPNFACEBOOK\r\n", "OK\r\n"}},  // the echo of a write
+  };
+  for (const Case& c : cases) {
+    std::thread peer([&] {
+      pty.Read(2000ms, "\r\n");
+      for (size_t i = 0; i < c.parts.size(); ++i) {
+        if (i) std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+        pty.Write(c.parts[i]);
+      }
+    });
+    std::string reply, whole;
+    for (const std::string& p : c.parts) whole += p;
+    EXPECT_TRUE(modem->SendAndWait(c.cmd, reply, "OK", 1, 3000, false)) << whole;
+    EXPECT_EQ(reply, whole);
+    peer.join();
+  }
 }
 
 TEST_F(ModemWorkerTest, FatalWordsRaiseTheActiveLanguagesTextEvenWithTheExpectedReply) {

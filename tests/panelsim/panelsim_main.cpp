@@ -34,7 +34,7 @@ const char* kHelp =
     "  --registration R      home, roaming or none (default home)\n"
     "  --dial-result TEXT    the modem's answer to ATD (default \"CONNECT 9600\")\n"
     "  --echo                echo every command line before the reply\n"
-    "  --line-end lf|cr|crlf reply line ends (default crlf)\n"
+    "  --line-end lf|cr|crlf|none reply line ends (default crlf)\n"
     "  --ok-same-line        put \"OK\" right after the value\n"
     "  --pace                emulate 19200 bit/s (1920 characters a second)\n"
     "  --turnaround MS       delay before each reply\n"
@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
       if (v == "lf") layout.lineEnd = "\n";
       else if (v == "cr") layout.lineEnd = "\r";
       else if (v == "crlf") layout.lineEnd = "\r\n";
-      else Usage("--line-end wants lf, cr or crlf");
+      else if (v == "none") layout.lineEnd = "";
+      else Usage("--line-end wants lf, cr, crlf or none");
     } else if (a == "--ok-same-line") {
       layout.okOnValueLine = true;
     } else if (a == "--pace") {

@@ -536,6 +536,20 @@ TEST_F(PanelTest, ScriptedFaults) {
   line->Send("+v\r\n");
   EXPECT_EQ(line->Read("OK", 200ms), "");
   EXPECT_EQ(line->Read("OK\r\n"), "v>REV 07.502.146\r\nOK\r\n");
+
+  // A reply may stall after given bytes, then go on.
+  panel.SetValue("servpswd", "BOOK1234");
+  panel.AddFault(F::PauseInReply("+servpswd", "BOOK", 400));
+  line->Send("+servpswd\r\n");
+  EXPECT_EQ(line->Read("OK", 200ms), "servpswd>BOOK");
+  EXPECT_EQ(line->Read("OK\r\n"), "1234\r\nOK\r\n");
+}
+
+TEST_F(PanelTest, PanelWithoutLineEnds) {
+  VirtualPanel::ReplyLayout layout;
+  layout.lineEnd = "";
+  panel.SetLayout(layout);
+  EXPECT_EQ(line->Exchange("+object", "OK"), "object>0050OK");
 }
 
 TEST_F(PanelTest, LineClosedMidReply) {

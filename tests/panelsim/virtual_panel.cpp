@@ -268,6 +268,15 @@ VirtualPanel::Fault VirtualPanel::Fault::Replace(std::string match, std::string 
   return f;
 }
 
+VirtualPanel::Fault VirtualPanel::Fault::PauseInReply(std::string match, std::string after, int ms,
+                                                      int count) {
+  Fault f = NoReply(std::move(match), count);
+  f.kind = FaultKind::kPauseInReply;
+  f.text = std::move(after);
+  f.ms = ms;
+  return f;
+}
+
 // ---------------------------------------------------------------- state
 
 struct VirtualPanel::State {
@@ -376,6 +385,8 @@ struct Answer {
   bool hasGarbage = false;
   bool closeMid = false;
   int closeAt = -1;
+  std::string pauseAfter;  // the reply stops for pauseMs after these bytes
+  int pauseMs = 0;
 };
 
 // ---------------------------------------------------------------- life
@@ -491,6 +502,22 @@ std::vector<std::string> VirtualPanel::Writes() const {
   LOCK;
   return s_->writes;
 }
+std::vector<VirtualPanel::NamedLayout> VirtualPanel::TestedLayouts() {
+  auto layout = [](bool echo, bool okOnValueLine, const char* lineEnd) {
+    ReplyLayout l;
+    l.echo = echo;
+    l.leadingLineEnd = echo;
+    l.okOnValueLine = okOnValueLine;
+    l.lineEnd = lineEnd;
+    return l;
+  };
+  return {{"OkOnItsOwnLine", layout(false, false, "\r\n")},
+          {"OkRightAfterTheValue", layout(false, true, "\r\n")},
+          {"Echo", layout(true, false, "\r\n")},
+          {"LfOnly", layout(false, false, "\n")},
+          {"NoLineEnds", layout(false, false, "")}};
+}
+
 void VirtualPanel::SetLayout(const ReplyLayout& layout) {
   LOCK;
   s_->layout = layout;
@@ -954,6 +981,10 @@ class PanelEngine {
         a.garbage = f.text;
         a.garbageAt = f.arg;
         break;
+      case VP::FaultKind::kPauseInReply:
+        a.pauseAfter = f.text;
+        a.pauseMs = f.ms;
+        break;
       case VP::FaultKind::kCloseMidReply:
         a.closeMid = true;
         a.closeAt = f.arg;
@@ -1319,6 +1350,14 @@ void VirtualPanel::Run() {
     if (a.delayMs > 0) SleepUntil(wakeRead_, s.stop, Clock::now() + std::chrono::milliseconds(a.delayMs));
     if (turnaround > 0) SleepUntil(wakeRead_, s.stop, Clock::now() + std::chrono::milliseconds(turnaround));
     if (s.stop) return true;
+    const size_t pauseAt = a.pauseAfter.empty() ? std::string::npos : bytes.find(a.pauseAfter);
+    if (pauseAt != std::string::npos && limit == std::string::npos) {
+      const size_t first = pauseAt + a.pauseAfter.size();
+      if (!send(bytes.substr(0, first), std::string::npos)) return false;
+      SleepUntil(wakeRead_, s.stop, Clock::now() + std::chrono::milliseconds(a.pauseMs));
+      if (s.stop) return true;
+      bytes.erase(0, first);
+    }
     bool ok = send(bytes, limit);
     return ok && !a.closeMid;
   };

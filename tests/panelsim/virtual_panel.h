@@ -69,11 +69,20 @@ class VirtualPanel {
   // clients rely only on the stated rules.
   struct ReplyLayout {
     bool echo = false;            // repeat the received line (with line end) first
-    std::string lineEnd = "\r\n"; // "\r\n", "\n" or "\r"
+    std::string lineEnd = "\r\n"; // "\r\n", "\n", "\r", or "" for a panel that ends no line
     bool leadingLineEnd = false;  // a line end before the reply
     bool okOnValueLine = false;   // "word>valueOK" instead of "word>value" + line end + "OK"
     bool plusBeforeWord = false;  // "+word>value" instead of "word>value"
   };
+
+  // The reply layouts clients are tested against, each with a name fit for a
+  // test's: value and "OK" on lines of their own, "OK" right after the value,
+  // an echo first, LF only, and no line ends at all.
+  struct NamedLayout {
+    const char* name;
+    ReplyLayout layout;
+  };
+  static std::vector<NamedLayout> TestedLayouts();
 
   // Emulated line speed: 19200 bit/s 8N1 carries 1920 characters a second in
   // each direction; the turnaround delay passes before each reply starts.
@@ -98,6 +107,7 @@ class VirtualPanel {
                      // (arg < 0: in the middle)
     kCloseMidReply,  // arg bytes of the reply (arg < 0: half) then the line is closed
     kReplace,        // text is sent instead of the reply (taken as line bytes, no conversion)
+    kPauseInReply,   // the reply stops for ms after the first occurrence of text (line bytes)
   };
 
   // A fault fires on a received line (without its line end) that starts with
@@ -127,6 +137,9 @@ class VirtualPanel {
                          int at = -1, int count = 1);
     static Fault CloseMidReply(std::string match, int bytes = -1);
     static Fault Replace(std::string match, std::string reply, int count = 1);
+    // A reply that arrives in two parts, as on a line that stalls: "servpswd>BOOK", a
+    // pause, then "1234" and the rest.
+    static Fault PauseInReply(std::string match, std::string after, int ms, int count = 1);
   };
 
   // One history point, in the units the record carries.

@@ -2,8 +2,11 @@
 // (quotes included), transactions and the connection settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
+#include "link/helpers.h"
 #include "platform/datetime.h"
 #include "test_database.h"
 #include "transfer/history_decode.h"
@@ -116,6 +119,7 @@ TEST_F(DbAccess, ObjectPasswordIsCompared) {
   KOR_REQUIRE_TEST_DB();
   base_->AddObject(12, "pass1234");
   base_->AddObject(13, "ab'cd\"ef");
+  base_->AddObject(15, "пароль12");
   base_->AddObject(9999, "pass1234");
   struct Case {
     int obj;
@@ -129,9 +133,25 @@ TEST_F(DbAccess, ObjectPasswordIsCompared) {
       {13, "ab'cd\"ef", true},
       {12, "x') or ('1'='1", false},
       {12, "' or 1=1 or '", false},
+      // Exactly: neither another case nor blanks around it pass.
+      {12, "PASS1234", false},
+      {12, "pass1234   ", false},
+      {12, " pass1234", false},
+      {15, "пароль12", true},
+      {15, "ПАРОЛЬ12", false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(db_->CheckObjectPassword(c.obj, c.password), c.ok) << c.obj << " " << c.password;
+    EXPECT_EQ(db_->LastError(), "");
+  }
+  EXPECT_EQ(PasswordCheckFailure(*db_), "Ошибка! Неверные номер объекта и пароль!");
+
+  // A query that fails says so, with the server's text.
+  base_->Exec("rename table obj to obj_gone");
+  EXPECT_FALSE(db_->CheckObjectPassword(12, "pass1234"));
+  EXPECT_NE(db_->LastError().find("obj"), std::string::npos) << db_->LastError();
+  EXPECT_EQ(PasswordCheckFailure(*db_),
+            "Ошибка! Не удалось проверить номер объекта и пароль в БД: " + db_->LastError());
 }
 
 TEST_F(DbAccess, PositionSentenceIsStoredAsItStands) {
@@ -172,9 +192,46 @@ TEST_F(DbAccess, PositionIsFilledFromTheNewestStoredFix) {
   db_->FillObjectPosition(2, 0, 1);   // nothing below 0, wrapped: newest of the upper part, rid 11
   db_->FillObjectPosition(3, 5, 0);   // has a position already
   auto rows = base_->Rows("select LAT, LON, POINT_DATE from obj order by id");
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"300", "400", Sql(d2)}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"700", "800", Sql(d2)}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"300", "400", Sql(UtcToLocal(d2))}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"700", "800", Sql(UtcToLocal(d2))}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"1.5", "2.5", "NULL"}));
+}
+
+// The zone pinned for one test through TZ.
+class PinnedZone {
+ public:
+  explicit PinnedZone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~PinnedZone() {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// POINT_DATE holds local time whether it comes from the position sentence or
+// from the newest stored record (whose date is the panel's UTC).
+TEST_F(DbAccess, PointDateIsLocalTimeFromBothPaths) {
+  KOR_REQUIRE_TEST_DB();
+  PinnedZone zone("<+03>-3");
+  base_->AddObject(1, "a");
+  base_->AddObject(2, "b");
+  ASSERT_TRUE(db_->UpdateObjectFix(1, TNMEA::FromText(
+      "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A")));
+  db_->InsertRecord(2, 0, 2, 100, 200, 0, EncodeDateTime(1994, 3, 23, 12, 35, 19), 0, 0, 0, 1, 1, 1, 1, 1, 1,
+                    1);
+  db_->FillObjectPosition(2, 1, 0);
+  EXPECT_EQ(base_->Scalar("select POINT_DATE from obj where id=1"), "1994-03-23 15:35:19");
+  EXPECT_EQ(base_->Scalar("select POINT_DATE from obj where id=2"), "1994-03-23 15:35:19");
 }
 
 TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
@@ -201,6 +258,39 @@ TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
   db_->RollbackTransaction();
   EXPECT_EQ(base_->Scalar("select count(*) from records"), "1234");
   EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
+}
+
+// A record is the object, its number and its date: one stored before (by an
+// earlier transfer or by another writer) is not stored again, and nothing that
+// is there goes.
+TEST_F(DbAccess, ARecordStoredBeforeIsNotStoredAgain) {
+  KOR_REQUIRE_TEST_DB();
+  const TDateTime d1 = EncodeDateTime(2020, 1, 1, 10, 0, 1), d2 = EncodeDateTime(2020, 1, 1, 10, 0, 2);
+  base_->Exec("insert into records (id_obj, rid, rec_type, rec_date, AN1) values "
+              "(5, 3, 2, '" + Sql(d1) + "', 777)");  // another writer's row
+  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 1, 1, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));
+  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 9, 9, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));  // again, outside a transaction
+  ASSERT_TRUE(db_->BeginTransaction());
+  for (int n = 0; n < 8; ++n)  // 2 and 3 are there; 4 is there at another date below
+    db_->InsertRecord(5, n, 2, n, n, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertEmptyRecord(5, 7, -1, 0, 0, 0, 0);  // the same number at another date is another record
+  db_->InsertRecord(6, 3, 2, 3, 3, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // another object
+  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // across the ring's end
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+  ASSERT_TRUE(db_->BeginTransaction());
+  db_->InsertRecord(5, 4, 2, 4, 4, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRecord(5, 0, 2, 0, 0, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
+
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5"), "11");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=2"), "1");
+  EXPECT_EQ(base_->Scalar("select lat from records where id_obj=5 and rid=2"), "1");  // the first one stays
+  EXPECT_EQ(base_->Scalar("select AN1 from records where id_obj=5 and rid=3"), "777");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=4"), "2");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5 and rid=7"), "2");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=6"), "1");
+  EXPECT_EQ(db_->RecordsStoredAlready(), 5);
 }
 
 TEST_F(DbAccess, ShortRowsTakeTheTablesOwnInputDefaults) {

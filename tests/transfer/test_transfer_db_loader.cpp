@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -44,6 +45,7 @@ struct History {
   std::string password = "pa'ss\"1;";
   int rid = 25;
   bool wrapped = false;
+  std::function<bool(int)> keep;  // the record lines the file holds (all when empty)
 };
 
 // Writes the file as a file transfer does: header, then record lines in read order.
@@ -58,6 +60,7 @@ void WriteHistoryFile(const std::string& path, const History& h) {
     page.clear();
   };
   auto add = [&](int n) {
+    if (h.keep && !h.keep(n)) return;
     page.push_back({RecordNumberText(n), RecordText(n)});
     if (page.size() == 10) flush();
   };
@@ -240,6 +243,10 @@ TEST_F(FileLoader, HeaderFaultsAreReported) {
        "Ошибка! Неверные номер объекта и пароль!"},
       {"quote in password", {"VER>07.502.146", "ID>4242", "PSWD>x' or '1'='1", "PGPS>$GP", "RID>1"},
        "Ошибка! Неверные номер объекта и пароль!"},
+      {"password in another case", {"VER>07.502.146", "ID>4242", "PSWD>PA'SS\"1;", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неверные номер объекта и пароль!"},
+      {"password with a trailing blank", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1; ", "PGPS>$GP", "RID>1"},
+       "Ошибка! Неверные номер объекта и пароль!"},
       {"unknown object", {"VER>07.502.146", "ID>4243", "PSWD>pa'ss\"1;", "PGPS>$GP", "RID>1"},
        "Ошибка! Неверные номер объекта и пароль!"},
       {"no PGPS", {"VER>07.502.146", "ID>4242", "PSWD>pa'ss\"1;", "GPS>$GP", "RID>1"},
@@ -273,31 +280,63 @@ TEST_F(FileLoader, NoDatabaseConnectionIsReported) {
   EXPECT_TRUE(Logged("Не удалось подключиться к БД. Измените настройки подключения!")) << LogText();
 }
 
-TEST_F(FileLoader, MissingRecordsAreStoredAsBad) {
+// What a file holds is stored, and only that; Local_RID is the last record
+// stored, and records the header promises but the file lacks are reported.
+TEST_F(FileLoader, TheRecordsTheFileHolds) {
+  KOR_REQUIRE_TEST_DB();
+  struct Case {
+    const char* what;
+    int rid;
+    bool wrapped;
+    std::function<bool(int)> keep;
+    int stored;
+    const char* localRid;
+    const char* missing;  // the report, "" when none
+  } cases[] = {
+      {"wrapped ring with pointer 0", 0, true, {}, 65504, "65503", ""},
+      {"one record", 1, false, {}, 1, "0", ""},
+      {"cut short", 25, false, [](int n) { return n < 10; }, 10, "9",
+       "Ошибка! В файле нет 15 из 25 записей истории: в БД записаны только записи из файла."},
+      {"records 0000 and 0005 missing", 12, false, [](int n) { return n != 0 && n != 5; }, 10, "11",
+       "Ошибка! В файле нет 2 из 12 записей истории: в БД записаны только записи из файла."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDatabase db;
+    db.AddObject(4242, "pa'ss\"1;");
+    History h;
+    h.rid = c.rid;
+    h.wrapped = c.wrapped;
+    h.keep = c.keep;
+    WriteHistoryFile(path_, h);
+    log_.clear();
+    Load(db.Options());
+    EXPECT_EQ(db.Scalar("select count(*) from records"), std::to_string(c.stored)) << LogText();
+    EXPECT_EQ(db.Scalar("select count(*) from records where rec_type < 0"), "0");
+    EXPECT_EQ(db.Rows("select Remote_RID, Local_RID from obj")[0],
+              (std::vector<std::string>{std::to_string(c.rid), c.localRid}));
+    if (*c.missing) {
+      EXPECT_TRUE(Logged(c.missing)) << LogText();
+    } else {
+      EXPECT_EQ(LogText().find("В файле нет"), std::string::npos) << LogText();
+    }
+  }
+}
+
+// Loading one file twice stores its records once.
+TEST_F(FileLoader, AFileLoadedTwiceStoresItsRecordsOnce) {
   KOR_REQUIRE_TEST_DB();
   History h;
-  h.rid = 12;
+  h.rid = 1234;
   WriteHistoryFile(path_, h);
-  // Drop the lines of records 0000 and 0005; swap two others.
-  std::ifstream in(path_, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  auto cut = [&](int n) {
-    std::string line = RecordNumberText(n) + ">" + RecordText(n) + "\r\n";
-    size_t at = text.find(line);
-    ASSERT_NE(at, std::string::npos);
-    text.erase(at, line.size());
-  };
-  cut(0);
-  cut(5);
-  std::ofstream(path_, std::ios::binary) << text;
-
-  // Line 6 is now record 0001, so the file reads as wrapped: the upper part holds nothing.
   Load(base_->Options());
-  EXPECT_EQ(base_->Scalar("select count(*) from records"), "65504") << LogText();
-  EXPECT_EQ(base_->Scalar("select rec_type from records where rid=5"), "-2");
-  EXPECT_EQ(base_->Scalar("select rec_type from records where rid=0"), "-3");
-  EXPECT_EQ(base_->Scalar("select count(*) from records where rec_type >= 0"), "10");
+  const auto first = StoredRows();
+  ASSERT_EQ(first.size(), 1234u) << LogText();
+  log_.clear();
+  Load(base_->Options(), 7);
+  EXPECT_TRUE(StoredRows() == first) << LogText();
+  EXPECT_TRUE(Logged("Записи, уже сохранённые в БД, не записаны повторно: 1234.")) << LogText();
+  EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
 TEST_F(FileLoader, FailedStoreStopsWithAMessageAndKeepsLocalRidTrue) {

@@ -37,6 +37,7 @@ TKorvantTimings TestTimings() {
   t.ReadPolls = 40;
   t.IdleSleepMs = 5;
   t.RtsPulseMs = 1;
+  t.QuietGapMs = 30;  // the panel answers in one go; tests of stalled replies take longer
   return t;
 }
 
@@ -325,9 +326,11 @@ TEST_F(Session, NoDatabaseLeavesTheSessionReadyForAnotherCommand) {
 
 TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
   KOR_REQUIRE_TEST_DB();
-  for (bool known : {true, false}) {
+  for (const char* stored : {"other123", "PASS1234", "pass1234  ", ""}) {
+    SCOPED_TRACE(stored);
+    const bool known = *stored != 0;
     TTestDatabase db;
-    if (known) db.AddObject(kObject, "other123");
+    if (known) db.AddObject(kObject, stored);  // the panel's is "pass1234"
     db.AddObject(kObject + 1, kPassword);
     panel_.FillHistory(5);
     panel_.ClearReceived();
@@ -337,6 +340,19 @@ TEST_F(Session, WrongPasswordOrUnknownObjectIsRefused) {
     EXPECT_FALSE(PanelGot("+read"));
     EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
   }
+}
+
+TEST_F(Session, FailingPasswordQueryIsReportedWithTheServersText) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, kPassword);
+  db.Exec("alter table obj change INETPASSWORD PASSWORD_GONE VARCHAR(32)");
+  panel_.FillHistory(5);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_TRUE(report_->Logged("Ошибка! Не удалось проверить номер объекта и пароль в БД: ")) << report_->All();
+  EXPECT_TRUE(report_->Logged("INETPASSWORD")) << report_->All();  // the server names what it lacks
+  EXPECT_FALSE(report_->Logged("Неверные номер объекта и пароль")) << report_->All();
+  EXPECT_FALSE(PanelGot("+read"));
 }
 
 TEST_F(Session, QuotesFromThePanelStayData) {
@@ -353,23 +369,88 @@ TEST_F(Session, QuotesFromThePanelStayData) {
   EXPECT_EQ(ObjField(db, "S23"), sentence);
 }
 
-TEST_F(Session, StopMidTransferThenTransferAgain) {
+// A transfer cut short, by a stop or by a panel that stops answering "+read"
+// after 37 pages, keeps what it stored up to Local_RID; the one retried
+// afterwards stores the rest, and nothing twice.
+TEST_F(Session, CutTransferThenRetriedStoresEachRecordOnce) {
+  KOR_REQUIRE_TEST_DB();
+  struct Case {
+    const char* what;
+    int records;
+    int stopAt;      // records read before the stop (0: no stop)
+    int silentFrom;  // "+read" lines answered before the panel falls silent (0: never)
+    int stored;      // what the cut transfer stored
+  } cases[] = {
+      {"stop", 200, 50, 0, 50},
+      {"no reply after 37 pages", 500, 0, 38, 370},  // the wrap test and 37 pages
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestDatabase db;
+    db.AddObject(kObject, kPassword);
+    panel_.ClearFaults();
+    panel_.FillHistory(c.records - panel_.WritePointer());
+    if (c.silentFrom) {
+      VirtualPanel::Fault silent = VirtualPanel::Fault::NoReply("+read", 3);
+      silent.skip = c.silentFrom;
+      panel_.AddFault(silent);
+    }
+    Run(db.Options(), TKorvantThread::kToDatabase, "", c.stopAt);
+    if (c.silentFrom) {
+      EXPECT_TRUE(report_->Logged("Ошибка при чтении истории!")) << report_->All();
+    }
+    // Every row up to Local_RID is stored, nothing beyond it.
+    EXPECT_EQ(ObjField(db, "Local_RID"), std::to_string(c.stored - 1));
+    EXPECT_EQ(db.Scalar("select count(*) from records"), std::to_string(c.stored));
+    EXPECT_EQ(db.Scalar("select max(rid) from records"), std::to_string(c.stored - 1));
+    EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
+
+    Run(db.Options(), TKorvantThread::kToDatabase);
+    EXPECT_EQ(ObjField(db, "Local_RID"), std::to_string(c.records - 1));
+    EXPECT_EQ(db.Scalar("select count(*) from records"), std::to_string(c.records)) << report_->All();
+    EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), std::to_string(c.records));
+    ExpectRowsMatchPanel(Rows(db));
+    EXPECT_TRUE(report_->Logged("Записи, уже сохранённые в БД, не записаны повторно: " +
+                                std::to_string(c.stored) + "."))
+        << report_->All();
+  }
+}
+
+// A database server that stops answering mid-transfer (here: another client
+// holds the records table locked) fails the statement at the connection's read
+// time-out, so a Disconnect comes back.
+TEST_F(Session, StalledServerMidTransferIsBoundedByTheReadTimeOut) {
   KOR_REQUIRE_TEST_DB();
   TTestDatabase db;
   db.AddObject(kObject, kPassword);
-  panel_.FillHistory(200);
-  Run(db.Options(), TKorvantThread::kToDatabase, "", 50);
-  // The stop ends the reading after the page in hand: every row up to
-  // Local_RID is stored, nothing beyond it.
-  EXPECT_EQ(ObjField(db, "Local_RID"), "49");
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "50");
-  EXPECT_EQ(db.Scalar("select max(rid) from records"), "49");
+  panel_.FillHistory(300);
+  VirtualPanel::Pacing pacing;
+  pacing.emulateLine = true;  // a page every third of a second
+  panel_.SetPacing(pacing);
+  timings_.ReadPolls = 300;
+  TMSOpt opt = db.Options();
+  opt.Timeouts.ReadS = 1;
+  opt.Timeouts.WriteS = 1;
+  const std::string waiting = "select count(*) from information_schema.processlist where db='" + db.Name() +
+                              "' and state like 'Waiting for table%'";
+  std::chrono::steady_clock::time_point stopped;
+  Run(opt, TKorvantThread::kToDatabase, "", 0, [&](TKorvantThread& s) {
+    for (int i = 0; i < 1000 && std::stoi(db.Scalar("select count(*) from records")) < 20; ++i)
+      std::this_thread::sleep_for(10ms);
+    db.Exec("lock tables records write");
+    bool blocked = false;
+    for (int i = 0; i < 1000 && !(blocked = db.Scalar(waiting) != "0"); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(blocked) << "the session never waited for the table";
+    s.Terminate();
+    stopped = std::chrono::steady_clock::now();
+  });
+  const auto took = std::chrono::steady_clock::now() - stopped;
+  db.Exec("unlock tables");
+  EXPECT_LT(took, 10s) << report_->All();
   EXPECT_TRUE(PanelGot("CABLE DISCONNECT"));
-
-  Run(db.Options(), TKorvantThread::kToDatabase);
-  EXPECT_EQ(ObjField(db, "Local_RID"), "199");
-  EXPECT_EQ(db.Scalar("select count(distinct rid) from records"), "200");
-  EXPECT_EQ(db.Scalar("select count(*) from records"), "250");
+  const int stored = std::stoi(db.Scalar("select count(*) from records"));
+  EXPECT_EQ(stored % 10, 0);
+  EXPECT_LT(stored, 300);
 }
 
 TEST_F(Session, DisconnectWhileWaitingForAPage) {
@@ -490,6 +571,80 @@ TEST_F(Session, UnknownFirmwareIsRefusedBeforeTheRing) {
   EXPECT_FALSE(PanelGot("+point"));
   EXPECT_FALSE(PanelGot("+read"));
   EXPECT_EQ(db.Scalar("select count(*) from records"), "0");
+}
+
+// ---- values holding "OK" on a line at the panel's real speed
+
+using NamedLayout = VirtualPanel::NamedLayout;
+
+// History pages need line ends: every tested layout but the one without.
+std::vector<NamedLayout> LayoutsWithLineEnds() {
+  std::vector<NamedLayout> out;
+  for (const NamedLayout& l : VirtualPanel::TestedLayouts())
+    if (!l.layout.lineEnd.empty()) out.push_back(l);
+  return out;
+}
+
+class PacedSession : public Session, public ::testing::WithParamInterface<NamedLayout> {
+ protected:
+  // The line must stay quiet this long before an "OK" at the end of the last
+  // line ends a reply; stalled replies stall for kStallMs, well within it.
+  static constexpr int kQuietGapMs = 200;
+  static constexpr int kStallMs = 40;
+
+  void SetUp() override {
+    Session::SetUp();
+    VirtualPanel::Pacing pacing;
+    pacing.emulateLine = true;
+    panel_.SetPacing(pacing);
+    timings_.QuietGapMs = kQuietGapMs;
+    timings_.ReadPolls = 300;
+  }
+};
+
+// The identification password holds "OK"; its reply stalls right after those
+// letters. The whole password is read, the next replies are their commands'
+// own, and the password never shows in the log.
+TEST_P(PacedSession, PasswordHoldingOkIntoAHistoryFile) {
+  panel_.SetLayout(GetParam().layout);
+  panel_.FillHistory(3);
+  const std::string file =
+      ::testing::TempDir() + "kortrans_paced_" + GetParam().name + "_" + std::to_string(getpid()) + ".txt";
+  struct Value {
+    const char* text;
+    const char* stallAfter;
+  } values[] = {{"BOOK1234", "BOOK"}, {"BOOKS", "BOOK"}, {"FACEBOOK", "FACEBOOK"}, {"ok", "ok"}, {"NOK", "NOK"}};
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.text);
+    panel_.SetValue("servpswd", v.text);
+    panel_.AddFault(VirtualPanel::Fault::PauseInReply("+servpswd", v.stallAfter, kStallMs));
+    Run(TMSOpt(), TKorvantThread::kToFile, file);
+    std::string expected = "VER>07.502.146\r\nID>50\r\nPSWD>" + std::string(v.text) + "\r\nPGPS>" + kRmc +
+                           "\r\nRID>3\r\n";
+    for (int i = 0; i < 3; ++i) expected += panel_.RecordLine(i) + "\r\n";
+    EXPECT_EQ(ReadFile(file), expected) << report_->All();
+    EXPECT_FALSE(report_->Logged(v.text)) << report_->All();
+  }
+  unlink(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PacedSession, ::testing::ValuesIn(LayoutsWithLineEnds()),
+                         [](const ::testing::TestParamInfo<NamedLayout>& info) { return info.param.name; });
+
+// The case as it was seen: "BOOK1234" stalls after "BOOK" on its way into the
+// database; the rest of it must not become the position or the pointer.
+TEST_F(PacedSession, PasswordHoldingOkIntoTheDatabase) {
+  KOR_REQUIRE_TEST_DB();
+  TTestDatabase db;
+  db.AddObject(kObject, "BOOK1234");
+  panel_.SetValue("servpswd", "BOOK1234");
+  panel_.AddFault(VirtualPanel::Fault::PauseInReply("+servpswd", "BOOK", kStallMs));
+  panel_.FillHistory(25);
+  Run(db.Options(), TKorvantThread::kToDatabase);
+  EXPECT_EQ(db.Scalar("select count(*) from records"), "25") << report_->All();
+  EXPECT_EQ(ObjField(db, "Remote_RID"), "25");
+  EXPECT_EQ(ObjField(db, "S23"), kRmc);
+  EXPECT_FALSE(report_->Logged("1234")) << report_->All();
 }
 
 TEST_F(Session, DialogueFailuresEndTheTransfer) {

@@ -2,6 +2,9 @@
 // with its recently used values, and connecting to the virtual panel with the
 // three transfer buttons into a real MariaDB and a history text file.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <thread>
 
 #include "platform/ini_file.h"
@@ -33,6 +38,8 @@
 #include "transfer/form_connect.h"
 #include "transfer/form_db.h"
 #include "transfer/form_main.h"
+#include "transfer/history_decode.h"
+#include "transfer/history_file_writer.h"
 #include "transfer/kortrans_settings.h"
 #include "virtual_panel.h"
 
@@ -236,6 +243,37 @@ TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
             (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
 }
 
+// A damaged Kortrans.ini: a list count in the billions (which once hung the
+// window and grew without end), a negative one, and texts of 70,000 characters.
+TEST_F(KortransWindow, DamagedSettingsFileIsCutToSize) {
+  const std::string huge(70000, 'h');
+  {
+    std::ofstream ini(KortransIniPath(), std::ios::binary);
+    ini << "[connect]\r\nnameNum=2000000000\r\nnameN0=first\r\nnameN6=seventh\r\nserverNum=-7\r\n"
+        << "userNum=2\r\nuserN0=" << huge << "\r\nms_host=" << huge << "\r\nms_user=oper\r\n"
+        << "[Connect]\r\nComPort=" << huge << "\r\n";
+  }
+  TformMain w;
+  EXPECT_EQ(w.Settings().Host, std::string(255, 'h'));
+  EXPECT_EQ(w.Settings().User, "oper");
+  const auto start = std::chrono::steady_clock::now();
+  OnModal<TformDB>([](TformDB* d) {
+    EXPECT_EQ(d->cbName->count(), 5);  // the five a list holds, the current name first
+    EXPECT_EQ(d->cbName->itemText(1).toStdString(), "first");
+    EXPECT_EQ(d->cbServer->count(), 1);
+    ASSERT_EQ(d->cbUser->count(), 3);
+    EXPECT_EQ(d->cbUser->itemText(1).toStdString(), std::string(255, 'h'));
+    d->reject();
+  });
+  w.mnuConnectDBClick();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  OnModal<TFormConnect>([](TFormConnect* d) {
+    EXPECT_EQ(d->ComPorts->currentText().toStdString(), std::string(255, 'h'));
+    d->reject();
+  });
+  w.tbConnectClick();
+}
+
 TEST_F(KortransWindow, ProgressCountsUpToItsMaximumAndNeverShowsBusy) {
   TformMain w;
   // Equal bounds would make the bar an endless "busy" animation.
@@ -348,13 +386,130 @@ TEST_F(KortransWindow, ConnectAndTheThreeTransfers) {
   EXPECT_TRUE(w.N6->menuAction()->isEnabled());
   EXPECT_TRUE(w.tbConnect->isEnabled());
   EXPECT_EQ(w.PPr->text(), "25 из 25");
-  EXPECT_EQ(base.Scalar("select count(*) from records"), "50");
-  const char* columns =
-      "rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, D3, D4, D5, D6, power";
-  EXPECT_EQ(base.Scalar(std::string("select count(*) from (select ") + columns +
-                        ", count(*) c from records group by " + columns + " having c = 2) t"),
-            "25");
+  // The file holds the records the panel's transfer stored: none is stored twice.
+  EXPECT_EQ(base.Scalar("select count(*) from records"), "25");
+  EXPECT_NE(w.log->toPlainText().toStdString().find(
+                "Записи, уже сохранённые в БД, не записаны повторно: 25."),
+            std::string::npos);
   w.close();
+}
+
+// A TCP listener that takes connections into its backlog and never answers them:
+// a database server that has stopped.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      throw std::runtime_error("no listener");
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Connect, settings OK and file load each connect to the database; against a
+// server that never answers, the window serves its events meanwhile, says what
+// it waits for, and the handler comes back at the connect's time limit.
+// Points the window's database settings at the server, with a one-second
+// connect limit; no session yet, so nothing connects.
+TMSOpt UseServer(TformMain& w, const SilentListener& server) {
+  w.DatabaseTimeouts.ConnectS = 1;
+  TMSOpt opt = w.Settings();
+  opt.Host = "127.0.0.1";
+  opt.Port = server.Port();
+  OnModal<TformDB>([opt](TformDB* d) {
+    d->cbServer->setEditText(QString::fromStdString(opt.Host));
+    d->etPort->setText(QString::number(opt.Port));
+    d->accept();
+  });
+  w.mnuConnectDBClick();
+  return opt;
+}
+
+TEST_F(KortransWindow, DatabaseConnectToASilentServerKeepsTheWindowLive) {
+  SilentListener server;
+  TformMain w;
+  const TMSOpt opt = UseServer(w, server);
+  const std::string history = (folder_ / "history.txt").string();
+  ASSERT_TRUE(SaveListToFile({"VER>07.502.146", "ID>50", "PSWD>12345678", "PGPS>$GP", "RID>1",
+                              "0000>" + EmptyRecordText()},
+                             history));
+
+  int ticks = 0;
+  bool shown = false;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    shown = shown || w.statusPanels[2]->text() == "Подключение к БД 127.0.0.1…";
+  });
+  timer.start();
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {"connect",
+       [&] {
+         OnModal<TFormConnect>([](TFormConnect* d) {
+           d->ComPorts->setEditText("/dev/kortrans-no-such-port");
+           d->accept();
+         });
+         w.tbConnectClick();
+       }},
+      {"settings OK", [&] { SetDatabase(w, opt); }},  // the session's connection again
+      {"file load",
+       [&] {
+         OnModal<QFileDialog>([&](QFileDialog* d) {
+           d->selectFile(QString::fromStdString(history));
+           static_cast<QDialog*>(d)->accept();
+         });
+         w.btnLoadHistoryFromFileClick();
+       }},
+  };
+  for (const auto& [what, action] : actions) {
+    SCOPED_TRACE(what);
+    ticks = 0;
+    shown = false;
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(900));  // it did wait for the server
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_GE(ticks, 10);  // about 50 in a second, unless the machine is very busy
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w.statusPanels[2]->text(), "");
+  }
+  ASSERT_NE(w.Session(), nullptr);
+  EXPECT_FALSE(w.Session()->DatabaseConnected());
+  ASSERT_NE(w.Loader(), nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return w.Loader()->Finished(); }));
+  EXPECT_NE(w.log->toPlainText().toStdString().find(
+                "Не удалось подключиться к БД. Измените настройки подключения!"),
+            std::string::npos);
+}
+
+// Closing the window while a connect waits closes it once the connect is back.
+TEST_F(KortransWindow, CloseDuringADatabaseConnectWaitsForIt) {
+  SilentListener server;
+  TformMain w;
+  UseServer(w, server);
+  w.show();
+  QTimer::singleShot(200, &w, [&w] { w.close(); });
+  OnModal<TFormConnect>([](TFormConnect* d) {
+    d->ComPorts->setEditText("/dev/kortrans-no-such-port");
+    d->accept();
+  });
+  w.tbConnectClick();
+  EXPECT_TRUE(w.isVisible());  // the close waited for the handler
+  ASSERT_TRUE(ServeUntil([&] { return !w.isVisible(); }, 5000));
+  EXPECT_TRUE(fs::exists(KortransIniPath()));
 }
 
 }  // namespace
