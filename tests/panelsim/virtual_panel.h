@@ -231,6 +231,16 @@ class VirtualPanel {
   // After k more acknowledged blocks the panel falls silent (stays in the boot
   // loader, answers nothing) until called again with -1.
   void SetBootStopAfterBlocks(int k);
+  // As if the line broke just after the panel took a block: after k more
+  // acknowledged blocks the next one is stored but its acknowledgement is
+  // lost, and the panel falls silent until SetBootStopAfterBlocks(-1).
+  void SetBootCutAfterBlocks(int k);
+  // How often each block (by its number) was stored since the last erase;
+  // a block sent again after an interruption counts twice.
+  std::map<int, int> BlockStoreCounts() const;
+  // Rows (16 bytes) of the blocks stored more than once since the last erase,
+  // counted once per repeat.
+  int RowsStoredAgain() const;
   // The version the panel reports after a completed update ("" keeps it).
   void SetVersionAfterUpdate(const std::string& text);
 
