@@ -211,6 +211,11 @@ TformMain::~TformMain() {
   qApp->removeEventFilter(this);
   SaveExitSettings();
   if (FMainThread || FController || FPortWorker) tbtnDisconnectClick();
+  // The update dialogs go while the window's members they touch still exist.
+  delete formUpdateIns;
+  formUpdateIns = nullptr;
+  delete formUpdateInsertion;
+  formUpdateInsertion = nullptr;
   delete TerminalForm;
   TerminalForm = nullptr;
   Timer1->stop();

@@ -388,10 +388,13 @@ void TformUpdateIns::btnExitClick() {
     case kIdle:
       ReenableMainWindow();
       hide();
-      // After a boot-loader connect no command loop serves the page commands.
-      if (!FMain->FMainThread || FMain->FMainThread->Finished())
+      if (!FMain->FController) {
+        FMain->tbtnDisconnectClick();  // the session ended meanwhile: back to the idle window
+      } else if (!FMain->FMainThread || FMain->FMainThread->Finished()) {
+        // After a boot-loader connect no command loop serves the page commands.
         for (QAction* a : {FMain->tbtnRead, FMain->tbtnWrite, FMain->tbtnReadAll, FMain->tbtnWriteAll})
           a->setEnabled(false);
+      }
       break;
     case kStartRequested:
       break;

@@ -19,6 +19,7 @@
 
 #include "config/form_update_ins.h"
 #include "config/form_update_insertion.h"
+#include "intel_hex_text.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 
@@ -28,21 +29,6 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
-std::string HexRecord(unsigned address, const std::vector<uint8_t>& data, unsigned type = 0) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                                static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  std::string text = ":";
-  char buf[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    text += buf;
-  }
-  return text;
-}
 
 std::vector<uint8_t> FileRow(unsigned n) {
   std::vector<uint8_t> row(16);
@@ -138,6 +124,28 @@ class FirmwareTest : public KortunerTest {
     return lines.size();
   }
 
+  // Every block sent was answered and stored (the block in progress ran to
+  // its reply), and the session's last words came right after the last one.
+  // Returns the number of blocks.
+  size_t ExpectStoppedAtABlockBoundary() const {
+    const auto lines = Lines();
+    size_t blocks = 0, lastBlock = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (StartsWith(lines[i], "+W")) {
+        ++blocks;
+        lastBlock = i;
+      }
+    EXPECT_GT(blocks, 1u);
+    EXPECT_EQ(panel_->BlocksStored(), static_cast<int>(blocks));
+    EXPECT_EQ(CountLines("+EE"), 0);
+    if (lastBlock + 1 < lines.size()) {
+      EXPECT_EQ(lines[lastBlock + 1], "CABLE DISCONNECT");
+    } else {
+      ADD_FAILURE() << "no line after the last block";
+    }
+    return blocks;
+  }
+
   QString WriteHexFile(const std::string& name, const std::string& text) {
     const QString path = folder_.path() + "/" + QString::fromStdString(name);
     QFile f(path);
@@ -147,8 +155,8 @@ class FirmwareTest : public KortunerTest {
   }
   QString HexFileOfRows(unsigned rows) {
     std::string text;
-    for (unsigned n = 0; n < rows; ++n) text += HexRecord(n * 16, FileRow(n)) + "\r\n";
-    return WriteHexFile("rows" + std::to_string(rows) + ".hex", text + ":00000001FF\r\n");
+    for (unsigned n = 0; n < rows; ++n) text += IntelHexRecord(n * 16, FileRow(n)) + "\r\n";
+    return WriteHexFile("rows" + std::to_string(rows) + ".hex", text + kIntelHexEnd + "\r\n");
   }
 
   std::unique_ptr<QTimer> helper_;
@@ -389,18 +397,8 @@ TEST_F(FirmwareTest, LeavingDuringAnUpdateWaitsForTheBlockInProgress) {
   EXPECT_TRUE(Idle());
   // Every block sent was answered and stored; nothing of the update came
   // after the block in progress.
-  const auto lines = Lines();
-  size_t blocks = 0, lastBlock = 0;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (StartsWith(lines[i], "+W")) {
-      ++blocks;
-      lastBlock = i;
-    }
-  EXPECT_EQ(panel_->BlocksStored(), static_cast<int>(blocks));
+  const size_t blocks = ExpectStoppedAtABlockBoundary();
   EXPECT_EQ(window_->FirmwareResume().row, static_cast<int>(1 + 8 * blocks));
-  ASSERT_LT(lastBlock + 1, lines.size());
-  EXPECT_EQ(lines[lastBlock + 1], "CABLE DISCONNECT");
-  EXPECT_EQ(CountLines("+EE"), 0);
 }
 
 // ---------------------------------------------------------------- HEX file
@@ -447,10 +445,10 @@ TEST_F(FirmwareTest, ARefusedHexFileSendsNothingAndTheSessionGoesOn) {
   Connect();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
   std::string text;
-  for (unsigned n = 0; n < 6; ++n) text += HexRecord(n * 16, FileRow(n)) + "\r\n";
-  const size_t line5 = 4 * (HexRecord(0, FileRow(0)).size() + 2);
+  for (unsigned n = 0; n < 6; ++n) text += IntelHexRecord(n * 16, FileRow(n)) + "\r\n";
+  const size_t line5 = 4 * (IntelHexRecord(0, FileRow(0)).size() + 2);
   text[line5 + 42] = text[line5 + 42] == '0' ? '1' : '0';  // a data digit of line 5
-  hexFile_ = WriteHexFile("bad.hex", text + ":00000001FF\r\n");
+  hexFile_ = WriteHexFile("bad.hex", text + kIntelHexEnd + "\r\n");
   const size_t before = LineCount();
   window_->N4->trigger();
   Pump(300);
@@ -463,8 +461,8 @@ TEST_F(FirmwareTest, ARefusedHexFileSendsNothingAndTheSessionGoesOn) {
 
   // A gap: records at 0, 10 and 30.
   refusals_.clear();
-  hexFile_ = WriteHexFile("gap.hex", HexRecord(0, FileRow(0)) + "\n" + HexRecord(0x10, FileRow(1)) + "\n" +
-                                         HexRecord(0x30, FileRow(3)) + "\n:00000001FF\n");
+  hexFile_ = WriteHexFile("gap.hex", IntelHexRecord(0, FileRow(0)) + "\n" + IntelHexRecord(0x10, FileRow(1)) + "\n" +
+                                         IntelHexRecord(0x30, FileRow(3)) + "\n" + kIntelHexEnd + "\n");
   window_->N4->trigger();
   Pump(300);
   ASSERT_FALSE(refusals_.empty());
@@ -504,17 +502,7 @@ TEST_F(FirmwareTest, ClosingTheProgramDuringAHexUpdateWaitsForTheBlockInProgress
   window_->close();
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(Idle());
-  const auto lines = Lines();
-  size_t blocks = 0, lastBlock = 0;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (StartsWith(lines[i], "+W")) {
-      ++blocks;
-      lastBlock = i;
-    }
-  EXPECT_EQ(panel_->BlocksStored(), static_cast<int>(blocks)) << "the block in progress was answered";
-  ASSERT_LT(lastBlock + 1, lines.size());
-  EXPECT_EQ(lines[lastBlock + 1], "CABLE DISCONNECT");
-  EXPECT_EQ(CountLines("+EE"), 0);
+  ExpectStoppedAtABlockBoundary();
 }
 
 TEST_F(FirmwareTest, N4StaysDisabledForANewLinePanelAfterEveryExchange) {

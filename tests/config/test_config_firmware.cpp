@@ -16,29 +16,14 @@
 #include "link/com_port_worker.h"
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"
+#include "intel_hex_text.h"
 #include "virtual_panel.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
-std::string Record(unsigned address, const std::vector<uint8_t>& data, unsigned type = 0) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                                static_cast<uint8_t>(address), static_cast<uint8_t>(type)};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  std::string text = ":";
-  char buf[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    text += buf;
-  }
-  return text;
-}
 
-const std::string kEof = ":00000001FF";
 
 std::vector<uint8_t> RowBytes(unsigned n) {
   std::vector<uint8_t> row(16);
@@ -49,14 +34,14 @@ std::vector<uint8_t> RowBytes(unsigned n) {
 // A HEX text of `count` 16-byte records from address 0, then the end record.
 std::string HexFile(unsigned count) {
   std::string text;
-  for (unsigned n = 0; n < count; ++n) text += Record(n * 16, RowBytes(n)) + "\r\n";
-  return text + kEof + "\r\n";
+  for (unsigned n = 0; n < count; ++n) text += IntelHexRecord(n * 16, RowBytes(n)) + "\r\n";
+  return text + kIntelHexEnd + "\r\n";
 }
 
 // A built-in image: the version line, then one data record per row.
 TFirmwareStore::TLines Image(const std::string& version, unsigned rows) {
   TFirmwareStore::TLines lines = {version};
-  for (unsigned n = 0; n < rows; ++n) lines.push_back(Record(n * 16, RowBytes(n)));
+  for (unsigned n = 0; n < rows; ++n) lines.push_back(IntelHexRecord(n * 16, RowBytes(n)));
   return lines;
 }
 
@@ -122,9 +107,9 @@ TEST(IntelHex, ThreeRecordsMakeOneBlockOfThreeRowsAndFiveRowsOfFF) {
 
 TEST(IntelHex, ARecordAtFFF0IsFollowedByTheNextPage) {
   std::string text;
-  for (unsigned n = 0; n < 0x1000; ++n) text += Record(n * 16, RowBytes(n)) + "\n";
-  text += Record(0, {0x00, 0x01}, 0x04) + "\n";  // extended linear address: the next 64 KB
-  text += Record(0, RowBytes(0x1000)) + "\n" + kEof + "\n";
+  for (unsigned n = 0; n < 0x1000; ++n) text += IntelHexRecord(n * 16, RowBytes(n)) + "\n";
+  text += IntelHexRecord(0, {0x00, 0x01}, 0x04) + "\n";  // extended linear address: the next 64 KB
+  text += IntelHexRecord(0, RowBytes(0x1000)) + "\n" + kIntelHexEnd + "\n";
   const THexParseResult r = ParseIntelHex(text);
   ASSERT_TRUE(r.Ok()) << static_cast<int>(r.error) << " line " << r.line;
   THexGridModel grid;
@@ -136,8 +121,8 @@ TEST(IntelHex, ARecordAtFFF0IsFollowedByTheNextPage) {
 
 TEST(IntelHex, DataArePlacedByAddress) {
   // Two half rows fill one row; a segment address record moves the base by 16.
-  const std::string text = Record(8, {8, 9, 10, 11, 12, 13, 14, 15}) + "\n" + Record(0, {0, 1, 2, 3, 4, 5, 6, 7}) +
-                           "\n" + Record(0, {0x00, 0x01}, 0x02) + "\n" + Record(0, {0xAA, 0xBB}) + "\n" + kEof;
+  const std::string text = IntelHexRecord(8, {8, 9, 10, 11, 12, 13, 14, 15}) + "\n" + IntelHexRecord(0, {0, 1, 2, 3, 4, 5, 6, 7}) +
+                           "\n" + IntelHexRecord(0, {0x00, 0x01}, 0x02) + "\n" + IntelHexRecord(0, {0xAA, 0xBB}) + "\n" + kIntelHexEnd;
   const THexParseResult r = ParseIntelHex(text);
   ASSERT_TRUE(r.Ok());
   ASSERT_EQ(r.image.rows.size(), 2u);
@@ -149,8 +134,8 @@ TEST(IntelHex, DataArePlacedByAddress) {
 
 TEST(IntelHex, DataAtOneMegabyteAndAboveAreNotPartOfTheImage) {
   // A PIC's configuration words at 0x300000.
-  const std::string text = HexFile(2).substr(0, HexFile(2).size() - kEof.size() - 2) + Record(0, {0x00, 0x30}, 4) +
-                           "\n" + Record(0, {1, 2, 3, 4}) + "\n" + kEof + "\n";
+  const std::string text = HexFile(2).substr(0, HexFile(2).size() - kIntelHexEnd.size() - 2) + IntelHexRecord(0, {0x00, 0x30}, 4) +
+                           "\n" + IntelHexRecord(0, {1, 2, 3, 4}) + "\n" + kIntelHexEnd + "\n";
   const THexParseResult r = ParseIntelHex(text);
   ASSERT_TRUE(r.Ok());
   EXPECT_EQ(r.image.rows.size(), 2u);
@@ -164,25 +149,25 @@ struct RefusedCase {
 };
 
 TEST(IntelHex, AFileIsRefusedWholeWithTheLineNamed) {
-  std::string badSum = Record(0x40, RowBytes(4));
+  std::string badSum = IntelHexRecord(0x40, RowBytes(4));
   badSum.back() = badSum.back() == '0' ? '1' : '0';
-  const std::string five = HexFile(6).substr(0, 4 * (Record(0, RowBytes(0)).size() + 2));
+  const std::string five = HexFile(6).substr(0, 4 * (IntelHexRecord(0, RowBytes(0)).size() + 2));
   const std::vector<RefusedCase> cases = {
-      {"checksum", five + badSum + "\r\n" + kEof, THexError::kChecksum, 5},
-      {"gap: records at 0, 10 and 30", Record(0, RowBytes(0)) + "\n" + Record(0x10, RowBytes(1)) + "\n" +
-                                           Record(0x30, RowBytes(3)) + "\n" + kEof,
+      {"checksum", five + badSum + "\r\n" + kIntelHexEnd, THexError::kChecksum, 5},
+      {"gap: records at 0, 10 and 30", IntelHexRecord(0, RowBytes(0)) + "\n" + IntelHexRecord(0x10, RowBytes(1)) + "\n" +
+                                           IntelHexRecord(0x30, RowBytes(3)) + "\n" + kIntelHexEnd,
        THexError::kGap, 3},
-      {"first record in row 1", Record(0x10, RowBytes(1)) + "\n" + kEof, THexError::kGap, 1},
-      {"start address record", Record(0, RowBytes(0)) + "\n" + Record(0, {0, 0, 1, 0}, 0x05) + "\n" + kEof,
+      {"first record in row 1", IntelHexRecord(0x10, RowBytes(1)) + "\n" + kIntelHexEnd, THexError::kGap, 1},
+      {"start address record", IntelHexRecord(0, RowBytes(0)) + "\n" + IntelHexRecord(0, {0, 0, 1, 0}, 0x05) + "\n" + kIntelHexEnd,
        THexError::kRecordType, 2},
-      {"unknown record type", Record(0, RowBytes(0)) + "\n" + Record(0, {1}, 0x07) + "\n" + kEof,
+      {"unknown record type", IntelHexRecord(0, RowBytes(0)) + "\n" + IntelHexRecord(0, {1}, 0x07) + "\n" + kIntelHexEnd,
        THexError::kRecordType, 2},
-      {"not a record", Record(0, RowBytes(0)) + "\nhello\n" + kEof, THexError::kSyntax, 2},
-      {"odd digits", Record(0, RowBytes(0)) + "0\n" + kEof, THexError::kSyntax, 1},
-      {"count does not match", ":0200000001FD\n" + kEof, THexError::kSyntax, 1},
-      {"cut off: no end record", Record(0, RowBytes(0)) + "\n" + Record(0x10, RowBytes(1)) + "\n",
+      {"not a record", IntelHexRecord(0, RowBytes(0)) + "\nhello\n" + kIntelHexEnd, THexError::kSyntax, 2},
+      {"odd digits", IntelHexRecord(0, RowBytes(0)) + "0\n" + kIntelHexEnd, THexError::kSyntax, 1},
+      {"count does not match", ":0200000001FD\n" + kIntelHexEnd, THexError::kSyntax, 1},
+      {"cut off: no end record", IntelHexRecord(0, RowBytes(0)) + "\n" + IntelHexRecord(0x10, RowBytes(1)) + "\n",
        THexError::kNoEnd, 2},
-      {"no data", kEof, THexError::kNoData, 1},
+      {"no data", kIntelHexEnd, THexError::kNoData, 1},
       {"empty", "", THexError::kNoEnd, 1},
   };
   for (const RefusedCase& c : cases) {
@@ -273,7 +258,7 @@ TEST(FirmwareImage, ImageLinesAreCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(bad, 6);
   EXPECT_TRUE(rows.empty());
   broken = lines;
-  broken[3] = kEof;  // not a data record
+  broken[3] = kIntelHexEnd;  // not a data record
   EXPECT_FALSE(ImageRows(broken, rows, bad));
   EXPECT_EQ(bad, 4);
   EXPECT_FALSE(ImageRows({"REV 07.502.150"}, rows, bad));

@@ -334,6 +334,7 @@ struct VirtualPanel::State {
   // recorder
   std::vector<ReceivedLine> received;
   std::string receivedBytes;
+  std::atomic<uint64_t> sentBytes{0};
 
   // requests from the test thread to the panel thread
   std::string outbox;
@@ -774,6 +775,8 @@ std::vector<VirtualPanel::ReceivedLine> VirtualPanel::Received() const {
   LOCK;
   return s_->received;
 }
+uint64_t VirtualPanel::SentByteCount() const { return s_->sentBytes.load(); }
+
 std::string VirtualPanel::ReceivedBytes() const {
   LOCK;
   return s_->receivedBytes;
@@ -1293,6 +1296,7 @@ void VirtualPanel::Run() {
       pacing = s.pacing;
     }
     size_t n = std::min(bytes.size(), limit);
+    s.sentBytes += n;
     if (!pacing.emulateLine || pacing.charsPerSecond <= 0)
       return WriteAll(fd, wakeRead_, s.stop, bytes.data(), n);
     auto t0 = std::max(Clock::now(), s.txClock);

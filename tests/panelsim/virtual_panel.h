@@ -289,6 +289,7 @@ class VirtualPanel {
   // ---- recorder
   std::vector<ReceivedLine> Received() const;
   std::string ReceivedBytes() const;  // every byte, in order
+  uint64_t SentByteCount() const;     // every byte the panel (or its modem) put on the line
   void ClearReceived();
   // Waits until a line starting with `prefix` is received at index >= from.
   bool WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout,
