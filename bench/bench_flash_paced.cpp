@@ -10,6 +10,7 @@
 //     after the interruption
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir folder;
   OverrideProgramFolder(folder.path().toStdString());
+  QDir::setCurrent(folder.path());  // the window keeps its position in the current folder
   SetOutMessageBox([](const QString&) {});
 
   VirtualPanel panel;  // REV 07.502.146, model 6 with the AT45DB161D chip: slot 7
