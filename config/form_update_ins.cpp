@@ -410,8 +410,9 @@ void TformUpdateIns::btnExitClick() {
 
 void TformUpdateIns::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FMain->FUpdateDialogVisible.store(true);
-  if (event->spontaneous()) return;
+  // Only a show of the hidden dialog starts afresh (never one mid-update).
+  const bool wasShown = FMain->FUpdateDialogVisible.exchange(true);
+  if (event->spontaneous() || wasShown) return;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     adjustSize();
     move(screen->availableGeometry().center() - rect().center());
