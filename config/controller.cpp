@@ -254,6 +254,9 @@ bool TController::ConnectSteps(bool& returnedEarly) {
       StatusPanel(3, info.StatusText());
     }
   }
+  // Kept beyond the session: a later connect to the same panel in its boot
+  // loader learns nothing of its chip.
+  FWindow->FLastAt45Chip.store(FAt45Chip);
 
   // RTV function.
   if (FHardwareType == 25) {

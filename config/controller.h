@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QString>
 
+#include "config/boot_exchange.h"
 #include "config/disable_nesting.h"
 #include "config/firmware_condition.h"
 
@@ -157,6 +158,16 @@ class TController {
   // "+masterkey" + current + new; the keys never reach the log in clear.
   bool SendMasterKey(const std::string& currentKey, const std::string& newKey,
                      std::string& reply);
+
+  // ---- boot loader (controller_boot.cpp) ----
+  // "+" + word + CR LF, "OK" awaited, one try of 2500 ms ("BL", "v"), 60000 ms
+  // ("BE", the end command) or 15000 ms (a data block). On the window's thread
+  // each first lets pending window events run. True when "OK" came in time.
+  bool SendBootCommand(const std::string& word, std::string& reply, bool logIt);
+  bool SendBootLongCommand(const std::string& word, std::string& reply, bool logIt);
+  bool SendBootBlock(const std::string& word, std::string& reply, bool logIt);
+  // The three senders for the boot-loader exchange.
+  TBootLink BootLink();
 
   // ---- state read by the window, the pages and the gates ----
   TDevKorvant* Device() const { return FDevice; }

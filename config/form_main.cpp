@@ -48,6 +48,8 @@
 #include "config/form_incl.h"
 #include "config/form_keys.h"
 #include "config/form_rdlg.h"
+#include "config/form_update_ins.h"
+#include "config/form_update_insertion.h"
 #include "config/log_memo_writer.h"
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
@@ -61,6 +63,7 @@
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"
 #include "link/shared_texts.h"
+#include "platform/clock.h"
 #include "platform/program_folder.h"
 
 #ifndef KORTUNER_VERSION
@@ -209,6 +212,8 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   dlgSplash = new TdlgSplash(this);
   FormAbout = new TFormAbout(this);
   formRDlg = new TformRDlg(this);
+  formUpdateInsertion = new TformUpdateInsertion(this);
+  formUpdateIns = new TformUpdateIns(this);
   fParam = new TfParam(this);
   connect(fParam, &TfParam::LanguageSelected, this, [this](int n) { FLanguage = n; });
   TerminalForm = new TTerminalForm(nullptr);
@@ -228,9 +233,15 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TformMain::~TformMain() {
+  FDestroying = true;
   qApp->removeEventFilter(this);
   SaveExitSettings();
   if (FMainThread || FController || FPortWorker) tbtnDisconnectClick();
+  // The update dialogs go while the window's members they touch still exist.
+  delete formUpdateIns;
+  formUpdateIns = nullptr;
+  delete formUpdateInsertion;
+  formUpdateInsertion = nullptr;
   delete TerminalForm;
   TerminalForm = nullptr;
   Timer1->stop();
@@ -383,6 +394,7 @@ void TformMain::BuildMenus() {
   N4->setVisible(false);
   N5->setVisible(false);
   mnuUpdate->menuAction()->setVisible(false);
+  connect(N4, &QAction::triggered, this, [this] { N4Click(); });
   connect(N5, &QAction::triggered, this, [this] { N5Click(); });
   connect(N7, &QAction::triggered, this, [this] { N7Click(); });
 
@@ -702,6 +714,17 @@ void TformMain::FreeTransport() {
 }
 
 void TformMain::EndSession() {
+  if (FEndingSession) return;  // a disconnect click while this one waits
+  FEndingSession = true;
+  // A firmware update stops at its next block boundary first.
+  if (FUpdateThread) {
+    FUpdateThread->Stop();
+    FUpdateThread->WaitFor(!FDestroying);
+    delete FUpdateThread;
+    FUpdateThread = nullptr;
+    if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);  // its last window changes, in order
+  }
+  FUpdateOwnsSession = false;
   if (FMainThread) {
     FMainThread->Stop();
     FMainThread->WaitFor();
@@ -711,6 +734,7 @@ void TformMain::EndSession() {
   delete FController;
   FController = nullptr;
   FreeTransport();
+  FEndingSession = false;
 }
 
 void TformMain::SetIdleState() {
@@ -736,7 +760,14 @@ void TformMain::tbtnConnectClick() {
   dlg.setObjectName("dlgConnect");
   dlg.UpdateCOMListBtnClick();
   dlg.LoadSettings(ini);
-  if (dlg.exec() == QDialog::Accepted) {
+  // After a successful firmware update the connection is made again without
+  // the dialog (once).
+  const bool afterUpdate = formUpdateIns && formUpdateIns->FState == TformUpdateIns::kDone;
+  if (afterUpdate) {
+    formUpdateIns->FState = TformUpdateIns::kIdle;
+    WaitServingEvents([end = MonotonicMs() + 100] { return MonotonicMs() >= end; });
+  }
+  if (afterUpdate || dlg.exec() == QDialog::Accepted) {
     if (CreateTransport(dlg.PortName(), 0, dlg.PhoneNumber().toStdString(), dlg.WaitRegistration())) {
       const bool modem = dlg.ModemMode();
       StatusBar1Panels[0]->setText(dlg.PortText());
@@ -762,7 +793,10 @@ void TformMain::tbtnConnectClick() {
       // click reached the button before the connected state enabled it.
       const bool alive = result == QDialog::Accepted && FMainThread && !FMainThread->Finished() &&
                          !FDisconnectRequested && !FController->FShellRejected.load();
-      if (alive) {
+      // A panel in its boot loader: the update dialog holds the session.
+      const bool forUpdate = result == QDialog::Accepted && FUpdateOwnsSession && FController &&
+                             !FDisconnectRequested;
+      if (alive || forUpdate) {
         tbtnConnect->setEnabled(false);
         mnuConnect->setEnabled(false);
       } else {
@@ -806,7 +840,7 @@ void TformMain::tbtnDisconnectClick() {
 void TformMain::SessionFinished(int serial) {
   // A session whose loop ended by itself (failed keep-alive, modem error) and
   // that the queued disconnect click did not tear down.
-  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect)
+  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect && !FUpdateOwnsSession)
     tbtnDisconnectClick();
 }
 
@@ -891,8 +925,10 @@ std::vector<QObject*> TformMain::ExchangeLockedControls() const {
 }
 
 std::vector<QObject*> TformMain::ExchangeLockedMenus() const {
-  return {mnuFile->menuAction(), mnuConnections->menuAction(), mnuProperties->menuAction(),
-          mnuHelp->menuAction(), mnuUpdate->menuAction(), N4};
+  std::vector<QObject*> menus = {mnuFile->menuAction(), mnuConnections->menuAction(), mnuProperties->menuAction(),
+                                 mnuHelp->menuAction(), mnuUpdate->menuAction()};
+  if (FHexUpdateAllowed) menus.push_back(N4);  // otherwise N4 stays disabled
+  return menus;
 }
 
 void TformMain::DisableControls() {
@@ -933,6 +969,7 @@ void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
       }
   }
   if (formHistory) formHistory->SetNewLineColumns(newLine);
+  FHexUpdateAllowed = n4Enabled;
   N4->setEnabled(n4Enabled);
 }
 
@@ -947,21 +984,16 @@ void TformMain::ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) {
   formKeys->SetUpdating(false);
 }
 
-void TformMain::BootLoaderFound() {
-  if (OnBootLoaderFound) OnBootLoaderFound();
-}
-
 void TformMain::ResetResumeState() {
+  std::lock_guard<std::mutex> lock(FResumeMutex);
   FResumeRow.store(1);
   FResumeCapable.store(false);
   FXorIndex.store(1);
   for (auto& x : FBlockXor) x.store(0);
+  FResumeImage.clear();
 }
 
-bool TformMain::ReplyLineOk(const std::string& reply) {
-  return reply.find("NO CARRIER") == std::string::npos && reply.find("DISCONNECT") == std::string::npos &&
-         reply.find("BUSY") == std::string::npos;
-}
+bool TformMain::ReplyLineOk(const std::string& reply) { return ::ReplyLineOk(reply); }
 
 // ============================================================ timers, events
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include "config/controller.h"
+#include "config/firmware_worker.h"
 #include "config/page_registry.h"
 
 class QAction;
@@ -51,6 +53,8 @@ class TFormTranslator;
 class TTerminalForm;
 class TdlgSplash;
 class TfParam;
+class TformUpdateIns;
+class TformUpdateInsertion;
 struct TPortEntry;
 
 class TformMain : public QMainWindow {
@@ -107,6 +111,8 @@ class TformMain : public QMainWindow {
   TformRDlg* formRDlg = nullptr;  // key-fob message dialog
   TfParam* fParam = nullptr;
   TTerminalForm* TerminalForm = nullptr;
+  TformUpdateInsertion* formUpdateInsertion = nullptr;  // HEX file dialog (N4)
+  TformUpdateIns* formUpdateIns = nullptr;              // built-in images update dialog
 
   // ---- pages ----
   TformCommon* formCommon = nullptr;
@@ -134,6 +140,11 @@ class TformMain : public QMainWindow {
   TOutArray* FOutArray = nullptr;
   TformIncl* FCurrentPage = nullptr;
   TMainThread* FMainThread = nullptr;
+  // A firmware update's thread in place of the command loop (owned).
+  TFirmwareWorker* FUpdateThread = nullptr;
+  // A firmware update holds the session: the command loop has ended or is
+  // about to, and its end does not tear the session down.
+  bool FUpdateOwnsSession = false;
 
   // ---- state shared with the command loop ----
   std::atomic<int> FResumeRow{1};
@@ -141,6 +152,9 @@ class TformMain : public QMainWindow {
   std::array<std::atomic<int>, 4> FBlockXor{};
   std::atomic<int> FXorIndex{1};
   std::atomic<int> FModelIndex{0};
+  // The memory chip of the last panel identified in this run: 1 AT45DB161D,
+  // 0 M45PE16 (the status bar is cleared when a session ends).
+  std::atomic<int> FLastAt45Chip{1};
   std::atomic<bool> FUpdateDialogVisible{false};
   bool FRtsFlag = false;
   int FHelpContext = 0;
@@ -149,6 +163,11 @@ class TformMain : public QMainWindow {
 
   void SetResumeRow(int row) { FResumeRow.store(row); }
   void ResetResumeState();
+  // The whole resume state with the image it belongs to; any thread.
+  TFirmwareResume FirmwareResume() const;
+  void SetFirmwareResume(const TFirmwareResume& resume);
+  // N4 stays disabled for a panel whose identification forbids the HEX update.
+  bool FHexUpdateAllowed = true;
 
   // ---- operations ----
   void tbtnConnectClick();
@@ -176,9 +195,21 @@ class TformMain : public QMainWindow {
   void SetConnectedState();
   void ApplyPanelLine(bool newLine, bool n4Enabled);
   void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed);
+  // The panel answers from its boot loader: the update dialog takes the session.
   void BootLoaderFound();
-  // Called when the panel answers from its boot loader; the firmware update sets it.
-  std::function<void()> OnBootLoaderFound;
+
+  // ---- firmware update (form_main_firmware.cpp) ----
+  void N4Click();
+  // Ends the command loop for an update and keeps the session for it; the
+  // window stays live while it waits.
+  void TakeOverSession(bool hexUpdate);
+  void StartFirmwareWorker(TFirmwareWorker* worker);  // takes ownership
+  // Stops the update thread at its next block boundary and waits for it.
+  void StopFirmwareWorker();
+  // After the update dialog: the session's last words, the chain freed, and
+  // with `reconnect` a new connect (without the connection dialog after a
+  // successful update).
+  void LeaveUpdateSession(bool reconnect);
 
   // ---- tests ----
   // Pauses and time-outs handed to each new controller.
@@ -193,6 +224,8 @@ class TformMain : public QMainWindow {
   std::function<void(const QString&)> FPortErrorBox;
   // Opens a file or page with the system's program (empty: the desktop's own).
   std::function<bool(const QUrl&)> FOpenUrl;
+  // Pauses of the firmware updates.
+  TFirmwareUpdateTimings FUpdateTimings;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -232,10 +265,14 @@ class TformMain : public QMainWindow {
   void SetCommand(uint8_t code);
 
   std::vector<TPage> FPages;
+  mutable std::mutex FResumeMutex;
+  std::string FResumeImage;  // ImageKey the resume state belongs to (under FResumeMutex)
   bool FInConnect = false;            // the connect handler runs (dialogs shown)
   bool FDisconnectRequested = false;  // a disconnect click came while it ran
   bool FShownOnce = false;
   bool FShowingPage = false;          // ShowPage runs
+  bool FEndingSession = false;        // EndSession waits (a nested disconnect click leaves it to it)
+  bool FDestroying = false;           // the window is being destroyed: waits serve no events
   int FSessionSerial = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "config/controller.h"
 #include "config/form_flags.h"
 #include "config/form_keys.h"
+#include "config/form_update_ins.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -80,8 +81,23 @@ bool TMainThread::RunCommand(uint8_t code) {
 }
 
 void TMainThread::CheckFirmwareUpdate() {
-  // No built-in firmware images are carried yet, so there is never a newer
-  // one to offer.
+  UiSync::Call([] { ResetUpdateState(); });
+  UiSync::Call([this] { OfferFirmwareUpdate(); });
+}
+
+void TMainThread::ResetUpdateState() {
+  // The dialog keeps its state while it is shown (an update may be starting).
+  if (formUpdateIns && !formUpdateIns->isVisible()) formUpdateIns->FState = TformUpdateIns::kIdle;
+}
+
+void TMainThread::OfferFirmwareUpdate() {
+  TformUpdateIns* dialog = formUpdateIns;
+  const TController& c = *FController;
+  if (!dialog || !dialog->FImages.Holds(1)) return;
+  const bool versionOk =
+      (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
+  if (!versionOk) return;
+  if (dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())) dialog->show();
 }
 
 void TMainThread::Execute() {
@@ -93,6 +109,7 @@ void TMainThread::Execute() {
   }
   if (!connected) {
     FController->Disconnect();
+    UiSync::Call([] { ResetUpdateState(); });
   } else {
     try {
       UiSync::Call([this] { FController->ApplyFeatureGates(); });

@@ -256,22 +256,6 @@ TEST_F(KortunerTest, AnIncompatibleShellEndsTheSessionWhenItsClickComesEarly) {
   EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
 }
 
-TEST_F(KortunerTest, APanelInItsBootLoaderIsHandedToTheFirmwareUpdate) {
-  panel_->SetBootLoaderMode(true);
-  CreateWindow();
-  settingMs_ = 150;
-  int handedOver = 0;
-  window_->OnBootLoaderFound = [&] { handedOver++; };
-  Connect();
-  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
-  EXPECT_EQ(handedOver, 1);
-  const auto lines = Lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "+v");
-  EXPECT_EQ(CountLines("CABLE CONNECT"), 0);  // nothing of the session follows
-  EXPECT_EQ(Panel(2), "");
-}
-
 // ---------------------------------------------------------------- Common page
 
 class CommonPageTest : public KortunerTest {

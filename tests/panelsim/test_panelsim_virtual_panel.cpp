@@ -369,6 +369,26 @@ TEST_F(PanelTest, BootLoaderSessionLeavesTheImageInFlashAndResumes) {
   EXPECT_EQ(line->Exchange("+v"), "v>REV 07.502.146\r\nOK\r\n");
 }
 
+TEST_F(PanelTest, ABlockWhoseAcknowledgementIsLostIsStoredAndCountedWhenSentAgain) {
+  std::vector<std::vector<uint8_t>> rows(24, std::vector<uint8_t>(16));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].assign(16, static_cast<uint8_t>(i));
+  EXPECT_EQ(line->Exchange("+BL"), "OK\r\n");
+  EXPECT_EQ(line->Exchange("+BE"), "OK\r\n");
+  BootSession session{*line, rows};
+  panel.SetBootCutAfterBlocks(1);
+  ASSERT_TRUE(session.Block(0));
+  EXPECT_FALSE(session.Block(8, 300ms)) << "stored, but the acknowledgement is lost";
+  EXPECT_EQ(panel.BlockStoreCounts(), (std::map<int, int>{{0, 1}, {8, 1}}));
+  EXPECT_EQ(line->Exchange("+v", "\r\n", 300ms), "") << "silent after the cut";
+
+  panel.SetBootStopAfterBlocks(-1);  // the line is back: the lost block goes again
+  ASSERT_TRUE(session.Block(8));
+  ASSERT_TRUE(session.Block(16));
+  EXPECT_EQ(session.End(), "OK\r\n");
+  EXPECT_EQ(panel.RowsStoredAgain(), 8);
+  EXPECT_EQ(panel.BlockStoreCounts().at(8), 2);
+}
+
 TEST_F(PanelTest, BootLoaderRefusesABadBlockAndWrongSums) {
   panel.SetBootLoaderMode(true);
   VirtualPanel::ReplyLayout echo;

@@ -307,7 +307,10 @@ struct VirtualPanel::State {
   int erases = 0;
   bool updateCompleted = false;
   int stopAfter = -1;
+  int cutAfter = -1;
   bool bootSilent = false;
+  std::map<int, int> blockStores;  // block number -> times stored since the erase
+  int rowsStoredAgain = 0;
 
   // GPS
   bool gpsAccess = false;
@@ -340,6 +343,7 @@ struct VirtualPanel::State {
   // recorder
   std::vector<ReceivedLine> received;
   std::string receivedBytes;
+  std::atomic<uint64_t> sentBytes{0};
 
   // requests from the test thread to the panel thread
   std::string outbox;
@@ -628,7 +632,22 @@ bool VirtualPanel::UpdateCompleted() const {
 void VirtualPanel::SetBootStopAfterBlocks(int k) {
   LOCK;
   s_->stopAfter = k > 0 ? k : -1;
+  s_->cutAfter = -1;
   s_->bootSilent = (k == 0);
+}
+void VirtualPanel::SetBootCutAfterBlocks(int k) {
+  LOCK;
+  s_->stopAfter = -1;
+  s_->cutAfter = k >= 0 ? k : -1;
+  s_->bootSilent = false;
+}
+std::map<int, int> VirtualPanel::BlockStoreCounts() const {
+  LOCK;
+  return s_->blockStores;
+}
+int VirtualPanel::RowsStoredAgain() const {
+  LOCK;
+  return s_->rowsStoredAgain;
 }
 void VirtualPanel::SetVersionAfterUpdate(const std::string& text) {
   LOCK;
@@ -783,6 +802,8 @@ std::vector<VirtualPanel::ReceivedLine> VirtualPanel::Received() const {
   LOCK;
   return s_->received;
 }
+uint64_t VirtualPanel::SentByteCount() const { return s_->sentBytes.load(); }
+
 std::string VirtualPanel::ReceivedBytes() const {
   LOCK;
   return s_->receivedBytes;
@@ -1228,6 +1249,8 @@ class PanelEngine {
     if (line == "+BE") {
       s_.blocks.clear();
       s_.blockXor.clear();
+      s_.blockStores.clear();
+      s_.rowsStoredAgain = 0;
       ++s_.erases;
       return Word("OK");
     }
@@ -1257,10 +1280,20 @@ class PanelEngine {
       sum ^= static_cast<uint8_t>(b);
     }
     if (sum != x) return Word("ERROR");
-    s_.blocks[static_cast<int>(number)] = std::move(data);
-    s_.blockXor[static_cast<int>(number)] = sum;
-    if (s_.stopAfter > 0 && --s_.stopAfter == 0) s_.bootSilent = true;
+    const int key = static_cast<int>(number);
+    if (++s_.blockStores[key] > 1) s_.rowsStoredAgain += static_cast<int>((data.size() + 15) / 16);
+    s_.blocks[key] = std::move(data);
+    s_.blockXor[key] = sum;
     Answer a;
+    if (s_.cutAfter == 0) {
+      // Stored, but the acknowledgement never reaches the other side.
+      s_.cutAfter = -1;
+      s_.bootSilent = true;
+      a.send = false;
+      return a;
+    }
+    if (s_.cutAfter > 0) --s_.cutAfter;
+    if (s_.stopAfter > 0 && --s_.stopAfter == 0) s_.bootSilent = true;
     a.body.push_back(Upper(text.substr(0, 4)));
     return a;
   }
@@ -1294,6 +1327,7 @@ void VirtualPanel::Run() {
       pacing = s.pacing;
     }
     size_t n = std::min(bytes.size(), limit);
+    s.sentBytes += n;
     if (!pacing.emulateLine || pacing.charsPerSecond <= 0)
       return WriteAll(fd, wakeRead_, s.stop, bytes.data(), n);
     auto t0 = std::max(Clock::now(), s.txClock);

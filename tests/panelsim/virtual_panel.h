@@ -244,6 +244,16 @@ class VirtualPanel {
   // After k more acknowledged blocks the panel falls silent (stays in the boot
   // loader, answers nothing) until called again with -1.
   void SetBootStopAfterBlocks(int k);
+  // As if the line broke just after the panel took a block: after k more
+  // acknowledged blocks the next one is stored but its acknowledgement is
+  // lost, and the panel falls silent until SetBootStopAfterBlocks(-1).
+  void SetBootCutAfterBlocks(int k);
+  // How often each block (by its number) was stored since the last erase;
+  // a block sent again after an interruption counts twice.
+  std::map<int, int> BlockStoreCounts() const;
+  // Rows (16 bytes) of the blocks stored more than once since the last erase,
+  // counted once per repeat.
+  int RowsStoredAgain() const;
   // The version the panel reports after a completed update ("" keeps it).
   void SetVersionAfterUpdate(const std::string& text);
 
@@ -292,6 +302,7 @@ class VirtualPanel {
   // ---- recorder
   std::vector<ReceivedLine> Received() const;
   std::string ReceivedBytes() const;  // every byte, in order
+  uint64_t SentByteCount() const;     // every byte the panel (or its modem) put on the line
   void ClearReceived();
   // Waits until a line starting with `prefix` is received at index >= from.
   bool WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout,

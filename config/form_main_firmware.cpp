@@ -1,0 +1,123 @@
+// The main window's side of the firmware updates: the resume state, the
+// boot-loader connect, handing the session from the command loop to an
+// update thread, the update from a HEX file (N4), and the end of a session
+// that an update held.
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QLineEdit>
+
+#include "config/form_main.h"
+#include "config/form_update_ins.h"
+#include "config/form_update_insertion.h"
+#include "config/hex_update.h"
+#include "config/firmware_image.h"
+#include "config/main_thread.h"
+#include "config/out_appliers.h"
+#include "config/translation.h"
+
+TFirmwareResume TformMain::FirmwareResume() const {
+  std::lock_guard<std::mutex> lock(FResumeMutex);
+  TFirmwareResume r;
+  r.row = FResumeRow.load();
+  r.xorIndex = FXorIndex.load();
+  for (size_t i = 0; i < r.blockXor.size(); ++i) r.blockXor[i] = static_cast<uint8_t>(FBlockXor[i].load());
+  r.image = FResumeImage;
+  return r;
+}
+
+void TformMain::SetFirmwareResume(const TFirmwareResume& r) {
+  std::lock_guard<std::mutex> lock(FResumeMutex);
+  SetResumeRow(r.row);
+  FXorIndex.store(r.xorIndex);
+  for (size_t i = 0; i < r.blockXor.size(); ++i) FBlockXor[i].store(r.blockXor[i]);
+  FResumeImage = r.image;
+}
+
+void TformMain::BootLoaderFound() {
+  FUpdateOwnsSession = true;
+  if (formUpdateIns) formUpdateIns->ShowForBootLoader(FirmwareResume());
+}
+
+void TformMain::TakeOverSession(bool hexUpdate) {
+  FUpdateOwnsSession = true;
+  if (!FController) return;
+  if (hexUpdate) {
+    FController->FKeepAliveOff.store(true);
+    FController->FDisconnectOnEnd.store(false);  // the update ends the session itself
+  }
+  if (FMainThread && !FMainThread->Finished()) {
+    // A keep-alive under way gives up at once; the loop is not restarted.
+    FMainThread->Stop();
+    WaitServingEvents([this] { return !FMainThread || FMainThread->Finished(); });
+  }
+}
+
+void TformMain::StartFirmwareWorker(TFirmwareWorker* worker) {
+  if (FUpdateThread) {
+    FUpdateThread->Stop();
+    FUpdateThread->WaitFor();
+    delete FUpdateThread;
+  }
+  FUpdateThread = worker;
+  worker->Start();
+}
+
+void TformMain::StopFirmwareWorker() {
+  if (!FUpdateThread || FEndingSession) return;
+  // A disconnect click meanwhile leaves the teardown to the caller.
+  FEndingSession = true;
+  FUpdateThread->Stop();
+  FUpdateThread->WaitFor();
+  FEndingSession = false;
+}
+
+void TformMain::LeaveUpdateSession(bool reconnect) {
+  if (FMainThread && !FMainThread->Finished()) {
+    // The command loop still holds the line (the start failed before taking
+    // it over): its own end says the session's last words. Its click on the
+    // disconnect button is applied now, while the button is disabled, and
+    // never reaches the next session.
+    tbtnDisconnectClick();
+    DrainOutQueue(*FOutArray);
+  } else if (FController && !FEndingSession) {
+    // The session's last words (cable end or hang-up) on a thread of their
+    // own; the window stays live meanwhile.
+    TController* controller = FController;
+    StartFirmwareWorker(new TFirmwareWorker([controller](TFirmwareWorker&) { controller->Disconnect(); }));
+    FEndingSession = true;
+    FUpdateThread->WaitFor();
+    FEndingSession = false;
+    DrainOutQueue(*FOutArray);  // the disconnect's memo lines and its click
+    if (FController || FMainThread || FPortWorker) tbtnDisconnectClick();
+  }
+  if (reconnect) tbtnConnectClick();
+}
+
+void TformMain::N4Click() {
+  if (!formUpdateInsertion || FUpdateThread || formUpdateInsertion->exec() != QDialog::Accepted) return;
+  RzProgressBar1->setValue(0);
+  if (!FController) return;
+  const bool withFile = !formUpdateInsertion->etPath->text().isEmpty();
+  if (withFile && !formUpdateInsertion->ImageValid()) {
+    // A refused (or never read) file: nothing is sent and the session goes on.
+    QString text = formUpdateInsertion->Refusal();
+    if (text.isEmpty()) text = formUpdateInsertion->siLang1->Str("strNoGrid");
+    if (formUpdateInsertion->FMessageBox)
+      formUpdateInsertion->FMessageBox(text);
+    else
+      QMessageBox::warning(this, formUpdateInsertion->windowTitle(), text);
+    return;
+  }
+  std::vector<std::vector<uint8_t>> rows;
+  const int total = (formUpdateInsertion->GridRowCount() - 1) / 8 + 103;
+  if (withFile) {
+    for (const THexRow& row : formUpdateInsertion->Image().rows) rows.emplace_back(row.begin(), row.end());
+    FController->FKeepAliveOff.store(true);
+    FController->DisableUI();
+    RzProgressBar1->setMaximum(total);
+  }
+  TakeOverSession(true);
+  if (!FController) return;
+  std::string key = ImageKey("file", rows);
+  StartFirmwareWorker(new THexUpdateThread(this, FController, std::move(rows), std::move(key), total, FUpdateTimings));
+}
