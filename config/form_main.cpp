@@ -734,6 +734,10 @@ void TformMain::EndSession() {
   delete FController;
   FController = nullptr;
   FreeTransport();
+  // What the ended session still had queued (its unlock, its own disconnect
+  // click) is applied now, while no session exists, so that none of it
+  // reaches the next one; the caller then sets the idle state again.
+  if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);
   FEndingSession = false;
 }
 
@@ -803,8 +807,7 @@ void TformMain::tbtnConnectClick() {
         // Cancelled, failed, or ended during the connect: nothing of the chain
         // stays, and the window is back in its idle state.
         EndSession();
-        SetIdleState();
-        ClearSessionPanels();
+        SettleIdle();
       }
     }
   }
@@ -831,10 +834,15 @@ void TformMain::tbtnDisconnectClick() {
     FDisconnectRequested = true;
     return;
   }
+  SettleIdle();
+  EndSession();
+  SettleIdle();
+}
+
+void TformMain::SettleIdle() {
   SetIdleState();
   ClearSessionPanels();
   if (formHistory) formHistory->Button1->setEnabled(false);
-  EndSession();
 }
 
 void TformMain::SessionFinished(int serial) {

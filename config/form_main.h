@@ -245,6 +245,8 @@ class TformMain : public QMainWindow {
   void FreeTransport();
   void EndSession();  // thread, controller and transport, in that order
   void SetIdleState();
+  // The window as it is without a session: idle toolbar, empty session panels.
+  void SettleIdle();
   void ClearSessionPanels();
   void SessionFinished(int serial);
   void ApplyNsPoint(bool visible);

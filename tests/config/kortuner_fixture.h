@@ -239,6 +239,9 @@ class KortunerTest : public ::testing::Test {
   bool WaitIdleLoop(int timeoutMs = 20000) {
     const bool ok = WaitUntil(
         [this] { return window_->FMainThread && window_->FMainThread->Command() == kCmdIdle; }, timeoutMs);
+    // What the command queued is on the screen once the queue is empty (the
+    // window drains it every 50 ms, later on a busy machine).
+    WaitUntil([this] { return window_->FOutArray->PendingCount() == 0; }, timeoutMs);
     Pump(150);
     return ok;
   }

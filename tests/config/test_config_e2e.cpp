@@ -688,3 +688,24 @@ TEST_F(KortunerTest, ClosingWhileConnectedDisconnectsFirst) {
   EXPECT_TRUE(Idle());
   EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
 }
+
+// A session's last queued changes (the unlock after its last command, its own
+// disconnect click) never reach the next session, however late the window
+// would have applied them.
+TEST_F(KortunerTest, TheLastSessionsQueueNeverReachesTheNext) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->Timer1->stop();  // the window drains nothing for now
+  window_->tbtnRead->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return window_->FMainThread->Command() == kCmdIdle; }));
+  ASSERT_GT(window_->FOutArray->PendingCount(), 0);  // the unlock is still queued
+  window_->tbtnDisconnect->trigger();
+  EXPECT_TRUE(Idle());
+  EXPECT_FALSE(window_->tbtnRead->isEnabled());
+  window_->Timer1->start();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  Pump(300);
+  EXPECT_TRUE(Connected());
+}
