@@ -871,7 +871,11 @@ void TformMain::tbtnWriteClick() {
 }
 
 void TformMain::tbtnReadAllClick() {
-  for (const TPage& p : FPages) p.page->ClearPage();
+  // A page this panel does not have keeps what it shows (and what the
+  // settings file will keep), since nothing is read into it.
+  const TPanelIdentity panel = FController ? FController->Identity() : TPanelIdentity{};
+  for (const TPage& p : FPages)
+    if (p.info->ReadFor(panel)) p.page->ClearPage();
   SetCommand(kCmdReadAll);
 }
 

@@ -26,6 +26,11 @@ struct TPageInfo {
   // (nullptr: the rows are read and written in table order).
   void (*read)(TController&) = nullptr;
   void (*write)(TController&) = nullptr;
+
+  // Whether a panel's page is read (by Read and Read all) at all.
+  bool ReadFor(const TPanelIdentity& panel) const {
+    return readable && when.Holds(panel) && !(skipOnNewLine && panel.newLine);
+  }
 };
 
 // Every page of the program, in creation order.

@@ -613,3 +613,16 @@ TEST_F(KeysPageTest, ReadAllAndWriteAllTakeTheKeysExceptOnNewLinePanels) {
   for (const std::string& w : WritesFrom(writesBefore)) EXPECT_NE(w.rfind("keysafe", 0), 0u) << w;
   EXPECT_EQ(window_->FCurrentPage, Page());  // shown last, not written
 }
+
+// Read all on a panel without keys leaves the stored key list as it was:
+// nothing is read into the page, so nothing of it is cleared either.
+TEST_F(KeysPageTest, ReadAllOnAPanelWithoutKeysKeepsTheList) {
+  WriteIni("[Keys]\r\nKeysN=2\r\nKeyN1=0123456789ABCDEF\r\nKeyN2=FEDCBA9876543210\r\n");
+  for (const char* version : {"REV 07.502.500", "REV 07.500.046"}) {
+    SCOPED_TRACE(version);
+    ConnectPanel(version);
+    RunCommand(window_->tbtnReadAll);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1:0123456789ABCDEF", "2:FEDCBA9876543210"}));
+    Disconnect();
+  }
+}
