@@ -208,7 +208,8 @@ void TdlgConnect::LoadSettings(TIniFile& Ini) {
     ComPorts->setEditText(port);
 
   cbRegWait->setChecked(Ini.ReadBool("Connect", "WaitCREG", true));
-  const int count = Ini.ReadInteger("Connect", "PhonesN", 0);
+  // The dialog never keeps more numbers than kMaxPhones; a larger count is damage.
+  const int count = std::min(Ini.ReadInteger("Connect", "PhonesN", 0), kMaxPhones);
   for (int i = 1; i <= count; ++i) {
     const std::string key = "Phone" + std::to_string(i);
     if (Ini.ValueExists("Connect", key))

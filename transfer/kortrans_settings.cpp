@@ -1,5 +1,7 @@
 #include "transfer/kortrans_settings.h"
 
+#include <algorithm>
+
 #include "platform/program_folder.h"
 
 namespace {
@@ -46,7 +48,8 @@ void SaveDatabaseSettings(TIniFile& ini, const TMSOpt& opt) {
 
 std::vector<std::string> ReadMRUList(const TIniFile& ini, const std::string& prefix) {
   std::vector<std::string> items;
-  const int count = ini.ReadInteger(kSection, prefix + "Num", -1);
+  // A list never holds more than kMRUSize items; a larger count is damage.
+  const int count = std::min(ini.ReadInteger(kSection, prefix + "Num", -1), static_cast<int>(kMRUSize));
   for (int i = 0; i < count; ++i) items.push_back(ini.ReadString(kSection, prefix + "N" + std::to_string(i), ""));
   return items;
 }
