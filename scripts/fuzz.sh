@@ -27,7 +27,7 @@ jobs="${KOR_FUZZ_JOBS:-$(( $(nproc) / 2 ))}"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKOR_FUZZ=ON >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_targets
+cmake --build build-fuzz --parallel "${KOR_JOBS:-$(nproc)}" --target fuzz_targets
 source scripts/sanitizer-options.sh
 mkdir -p build-fuzz/logs build-fuzz/findings
 
@@ -66,12 +66,14 @@ for name in "${names[@]}"; do
   (status=0; run_target "$name" || status=1; echo "$status" >"build-fuzz/logs/$name.status") &
 done
 wait
-failed=0
+passed=0 failed=0
 for name in "${names[@]}"; do
-  [ "$(cat "build-fuzz/logs/$name.status" 2>/dev/null)" = 0 ] || failed=1
+  if [ "$(cat "build-fuzz/logs/$name.status" 2>/dev/null)" = 0 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
 done
-if ((failed)); then
-  echo "fuzzing found something: see build-fuzz/logs/ and build-fuzz/findings/" >&2
-  exit 1
-fi
-echo "fuzzing: every target clean"
+((failed == 0)) || echo "a finding: see build-fuzz/logs/ and build-fuzz/findings/" >&2
+echo "fuzz: $passed passed, $failed failed"
+((failed == 0))

@@ -5,6 +5,7 @@
 #   scripts/test.sh              both
 #   scripts/test.sh plain        the plain build only
 #   scripts/test.sh sanitized    the sanitized build only
+# KOR_JOBS sets how many compilers and tests run at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 modes=("$@")
@@ -23,9 +24,9 @@ export QT_QPA_PLATFORM=offscreen
 for m in "${modes[@]}"; do
   echo "=== tests: $m"
   if [ "$m" = plain ]; then
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+    ctest --test-dir build --output-on-failure --parallel "${KOR_JOBS:-$(nproc)}" --timeout 600
   else
     (source scripts/sanitizer-options.sh &&
-       ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900)
+       ctest --test-dir build-asan --output-on-failure --parallel "${KOR_JOBS:-$(nproc)}" --timeout 900)
   fi
 done

@@ -10,8 +10,7 @@
 #include "transfer/my_db.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const std::string path =
-      WriteScratchFile("history.txt", std::string_view(reinterpret_cast<const char*>(Data), Size));
+  const std::string path = WriteScratchFile("history.txt", Data, Size);
   // Nothing listens on port 1 of the loopback: the connect fails at once.
   TMSOpt opt;
   opt.Host = "127.0.0.1";

@@ -18,15 +18,8 @@ void Register(TTranslationStore& store) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnsureOffscreenApplication();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  EnsureOffscreenApplication();
-  const std::string path =
-      WriteScratchFile("kortuner.sil", std::string_view(reinterpret_cast<const char*>(Data), Size));
+  const std::string path = WriteScratchFile("kortuner.sil", Data, Size);
   TTranslationStore loaded;
   Register(loaded);
   loaded.LoadFile(path);

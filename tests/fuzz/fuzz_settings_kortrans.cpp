@@ -9,8 +9,7 @@
 #include "transfer/kortrans_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const std::string path =
-      WriteScratchFile("Kortrans.ini", std::string_view(reinterpret_cast<const char*>(Data), Size));
+  const std::string path = WriteScratchFile("Kortrans.ini", Data, Size);
   TIniFile ini(path, TIniFileAccess::OwnerOnly);
   TIniFile defaults;
   defaults.LoadFromText("[connect]\r\nms_password=default\r\nms_port=3055\r\n");

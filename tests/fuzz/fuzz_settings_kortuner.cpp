@@ -59,9 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  EnsureOffscreenApplication();
-  const std::string path =
-      WriteScratchFile("settings.ini", std::string_view(reinterpret_cast<const char*>(Data), Size));
+  const std::string path = WriteScratchFile("settings.ini", Data, Size);
   TWindows first;
   const bool nsPoint = first.Load(path);
   const std::string saved = first.Save(ScratchFile("export1.ini"), nsPoint);

@@ -22,8 +22,12 @@
 std::string ScratchFile(const std::string& Name);
 // Writes the bytes to the file whole; the path.
 std::string WriteScratchFile(const std::string& Name, std::string_view Bytes);
+inline std::string WriteScratchFile(const std::string& Name, const uint8_t* Data, size_t Size) {
+  return WriteScratchFile(Name, std::string_view(reinterpret_cast<const char*>(Data), Size));
+}
 
-// The offscreen QApplication of the targets that build windows (once).
+// The offscreen QApplication of the targets that build windows (once; call it
+// from LLVMFuzzerInitialize).
 void EnsureOffscreenApplication();
 
 // The fuzz input read as a sequence of choices, then a tail of text.
