@@ -157,10 +157,11 @@ std::vector<TOp> Operations(TSession& s) {
     (void)d.ReadDoubleGps();
   });
   ops.push_back([](D& d, uint8_t a, uint8_t) {
-    std::string v = "\x01sentinel";
-    if (!d.ReadAlPhoneItem(v, a % 2)) FUZZ_CHECK(v == "\x01sentinel");
-    if (!d.ReadIngNumber(a % 10, v)) FUZZ_CHECK(v == "\x01sentinel");
-    if (!d.ReadKey(v, a % 5)) FUZZ_CHECK(v == "\x01sentinel");
+    auto item = [&](auto read) { Unchanged<std::string>(read, "\x01sentinel"); };
+    item([&](std::string& v) { return d.ReadAlPhoneItem(v, a % 2); });
+    item([&](std::string& v) { return d.ReadIngNumber(a % 10, v); });
+    item([&](std::string& v) { return d.ReadKey(v, a % 5); });
+    std::string v;
     d.SendRtvModeCode(a & 1 ? "01" : "09", v);
   });
   ops.push_back([](D& d, uint8_t, uint8_t) {
