@@ -90,8 +90,10 @@ QString Escape(const QString& Text) {
     else
       out += c;
   }
-  // Blanks at the ends, or quotes, would not survive the trimming of the file.
-  if (!out.isEmpty() && (out.front().isSpace() || out.back().isSpace() || out.front() == '"'))
+  // Blanks and control characters at the ends (the file trims them), or quotes,
+  // would not survive the file.
+  auto trimmed = [](QChar c) { return c.isSpace() || c.unicode() <= ' '; };
+  if (!out.isEmpty() && (trimmed(out.front()) || trimmed(out.back()) || out.front() == '"'))
     out = '"' + out + '"';
   return out;
 }

@@ -35,6 +35,9 @@ TComPortWorker::TComPortWorker(const std::string& portName, int baudIndex, TLogW
   FComm->SetBaudRate(baudIndex == 0 ? br19200 : baudIndex == 1 ? br9600 : br115200);
 }
 
+TComPortWorker::TComPortWorker(TXComm* comm, TLogWriter* log, bool ownsComm)
+    : FOwnsComm(ownsComm), FLog(log), FComm(comm) {}
+
 TComPortWorker::~TComPortWorker() {
   if (FOwnsComm) delete FComm;
 }

@@ -25,6 +25,9 @@ class TComPortWorker {
   // time-outs. log may be null. With ownsComm the component is freed here;
   // otherwise whoever made the worker frees Comm().
   TComPortWorker(const std::string& portName, int baudIndex, TLogWriter* log, bool ownsComm);
+  // Over a serial component that the caller built and set up (tests put a line
+  // of their own here); freed here with ownsComm.
+  TComPortWorker(TXComm* comm, TLogWriter* log, bool ownsComm);
   virtual ~TComPortWorker();
   TComPortWorker(const TComPortWorker&) = delete;
   TComPortWorker& operator=(const TComPortWorker&) = delete;

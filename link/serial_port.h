@@ -57,30 +57,34 @@ class TCustomComm {
   virtual bool Open();
   // Raises code 1 when the port is closed.
   virtual void Close();
-  bool Opened() const { return FHandle != INVALID_HANDLE_VALUE; }
+  // Opened, the queue counts, the timed reads and writes, the input wait and RTS
+  // are the whole of what the port worker asks of a line; they are virtual so
+  // that a test can put a line of its own under the port worker (the reply
+  // fuzzer feeds reply bytes that way, without a pseudo-terminal).
+  virtual bool Opened() const { return FHandle != INVALID_HANDLE_VALUE; }
   int Handle() const { return FHandle; }
 
   // Which 0: bytes waiting in the input queue; 1: bytes in the output queue;
   // any other value: 0. Raises code 1 when closed.
-  uint32_t GetQueueCount(int which);
+  virtual uint32_t GetQueueCount(int which);
 
   // Writes up to count bytes; returns how many went out before the time-out.
-  uint32_t SendWithTimeout(const void* buffer, uint32_t count, uint32_t timeoutMs);
+  virtual uint32_t SendWithTimeout(const void* buffer, uint32_t count, uint32_t timeoutMs);
   uint32_t Send(const void* buffer, uint32_t count);  // OutputTimeout of Buffers
   bool SendByte(uint8_t b);
   // Reads up to count bytes; returns how many arrived before the time-out.
-  uint32_t ReadWithTimeout(void* buffer, uint32_t count, uint32_t timeoutMs);
+  virtual uint32_t ReadWithTimeout(void* buffer, uint32_t count, uint32_t timeoutMs);
   uint32_t Read(void* buffer, uint32_t count);  // InputTimeout of Buffers
   bool ReadByte(uint8_t& b);                    // b untouched when nothing came
 
   // Waits up to timeoutMs until input is waiting (returns at once when some
   // already is). True when input is waiting. Never raises; False when closed.
   // A hung-up device waits out the time instead of spinning.
-  bool WaitForInput(uint32_t timeoutMs);
+  virtual bool WaitForInput(uint32_t timeoutMs);
 
   // Raises or drops the RTS line once. False when the device has no modem
   // lines or refuses the request.
-  bool SetRTSLine(bool high);
+  virtual bool SetRTSLine(bool high);
 
   // Bit 0 while OnSend runs, bit 1 while OnRead runs; 3 while closed.
   virtual uint8_t GetLockState();

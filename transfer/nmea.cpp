@@ -1,5 +1,6 @@
 #include "transfer/nmea.h"
 
+#include <cmath>
 #include <vector>
 
 #include "link/helpers.h"
@@ -32,7 +33,8 @@ bool CommaNumber(std::string_view s, double& v) {
       whole += (s[i] - '0') * scale;
     }
   }
-  if (!digits || i != s.size()) return false;
+  // More digits than a double holds (over 308 before the separator) do not read.
+  if (!digits || i != s.size() || !std::isfinite(whole)) return false;
   v = negative ? -whole : whole;
   return true;
 }
