@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GpsPageTest, AFailedReadColoursItsLabelRedAndLeavesTheControl) {
   panel_->AddFault(VirtualPanel::Fault::BadValue("+tunfix", "ZZ"));
-  panel_->AddFault(VirtualPanel::Fault::Error("+tsource", 3));
+  panel_->AddFault(VirtualPanel::Fault::Nok("+tsource", 3));  // refused: the read fails, the session stays
   panel_->AddFault(VirtualPanel::Fault::BadValue("+doublgps", "ZZ"));
   ConnectPanel();
   Page()->g12->setChecked(true);
@@ -365,7 +365,7 @@ TEST_F(GpsPageTest, EachPageMapsTheReceiverModeItsOwnWay) {
 }
 
 TEST_F(GpsPageTest, ACommonPageReadThatFailsLeavesTheModeButtonsAlone) {
-  panel_->AddFault(VirtualPanel::Fault::Error("+doublgps", 3));
+  panel_->AddFault(VirtualPanel::Fault::Nok("+doublgps", 3));  // refused: the read fails, the session stays
   ConnectPanel();
   Page()->g12->setChecked(true);
   window_->ShowPage(window_->formCommon);
