@@ -12,20 +12,11 @@
 #include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
-#include "link/dev_korvant_codec.h"
 #include "link/history_record.h"
 
 namespace {
 
 constexpr int kPageRecords = 32;
-
-// A record index: up to four hex digits.
-bool ParseHexIndex(std::string_view text, int& value) {
-  int32_t v = 0;
-  if (text.size() > 4 || !korcodec::ParseHex(text, v)) return false;
-  value = v;
-  return true;
-}
 
 }  // namespace
 
@@ -68,7 +59,7 @@ void TController::ReadHistoryPage() {
     if (page && !page->etRPoint->isHidden()) overrideText = page->etRPoint->text();
   });
   int override = 0;
-  if (overrideText.size() == 4 && ParseHexIndex(overrideText.toStdString(), override)) pointer = override;
+  if (overrideText.size() == 4 && ParseRecordIndex(overrideText.toStdString(), override)) pointer = override;
   ShowHistoryPageEndingAt(pointer);
 }
 
@@ -122,8 +113,8 @@ void TController::ShowHistoryRecords(const TRecordLines& list) {
   TformHistory* page = FWindow->formHistory;
   if (!page || list.empty()) return;
   int first = 0, last = 0;
-  if (ParseHexIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;
-  if (ParseHexIndex(RecordLineName(list.back()), last)) FHistoryFwdPos = last;
+  if (ParseRecordIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;
+  if (ParseRecordIndex(RecordLineName(list.back()), last)) FHistoryFwdPos = last;
   THistoryRowOptions options;
   options.family = FFamilyCode;
   options.newLine = GetNewLineFlag();
@@ -133,7 +124,7 @@ void TController::ShowHistoryRecords(const TRecordLines& list) {
     bool drop = false;
     const QStringList row = FormatHistoryRow(name, RecordLineValue(*it), options, drop);
     int index = 0;
-    if (drop && ParseHexIndex(name, index)) FDevice->DropCachedRecord(static_cast<uint16_t>(index));
+    if (drop && ParseRecordIndex(name, index)) FDevice->DropCachedRecord(static_cast<uint16_t>(index));
     FOutArray->AddFullList(page->lv1, QString::fromStdString(std::string(name)), row);
   }
 }

@@ -242,7 +242,7 @@ QUrl TformHistory::MapLink() const {
   const std::string record = item->text(lv1->columnCount() - 1).toStdString();
   THistoryRecord rec;
   const bool ok = record.size() >= 54 ? ParseRecord52(record, rec) : ParseRecord48(record, rec);
-  if (!ok || record == EmptyRecord(record.size() >= 54 ? 130 : 0)) return {};
+  if (!ok || record == EmptyRecord(record.size() >= 54 ? kLayout52Family : 0)) return {};
   const QString lat = QString::number(Degrees(rec.Latitude, rec.LatitudeSign), 'f', 6);
   const QString lon = QString::number(Degrees(rec.Longitude, rec.LongitudeSign), 'f', 6);
   return QUrl(QString("https://www.openstreetmap.org/?mlat=%1&mlon=%2#map=16/%1/%2").arg(lat, lon));

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QString>
 
-#include "link/dev_korvant_codec.h"
 #include "link/helpers.h"
 #include "link/history_record.h"
 #include "link/shared_texts.h"
@@ -28,14 +27,6 @@ QString Decimal(double v) {
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   return locale.toString(v, 'g', 15);
-}
-
-// A record line's name: up to four hex digits.
-bool ParseIndex(std::string_view name, uint16_t& index) {
-  int32_t v = 0;
-  if (name.size() > 4 || !korcodec::ParseHex(name, v)) return false;
-  index = static_cast<uint16_t>(v);
-  return true;
 }
 
 QStringList BlankRow(std::string_view value, bool newLine) {
@@ -62,11 +53,11 @@ std::string FormatCoordinate(bool isLatitude, int sign, double value) {
 QStringList FormatHistoryRow(std::string_view name, std::string_view value, const THistoryRowOptions& options,
                              bool& dropFromCache) {
   dropFromCache = false;
-  uint16_t index = 0;
-  if (!ParseIndex(name, index)) return BlankRow(value, options.newLine);  // kept in the cache
+  int index = 0;
+  if (!ParseRecordIndex(name, index)) return BlankRow(value, options.newLine);  // kept in the cache
 
   THistoryRecord rec;
-  const bool newLayout = options.family >= 130;
+  const bool newLayout = options.family >= kLayout52Family;
   const bool decoded = newLayout ? ParseRecord52(value, rec) : ParseRecord48(value, rec);
   if (!decoded || value == EmptyRecord(options.family)) {
     dropFromCache = true;  // asked from the panel again next time
@@ -94,7 +85,7 @@ QStringList FormatHistoryRow(std::string_view name, std::string_view value, cons
   for (int i = 1; i <= inputs; ++i) row << (rec.Inputs[static_cast<size_t>(i)] ? "ON" : "OFF");
   row << Q(rec.MainPower ? t.strstr39 : t.strstr40);
   row << QString::number(rec.KeyNumber);
-  row << Q(RecordChecksumOk(index, value) ? t.strstr41 : t.strstr42);
+  row << Q(RecordChecksumOk(static_cast<uint16_t>(index), value) ? t.strstr41 : t.strstr42);
   row << QString::fromStdString(std::string(value));
   return row;
 }

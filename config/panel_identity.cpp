@@ -3,30 +3,6 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace {
-
-int DecimalOrThrow(const std::string& s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  if (i == s.size()) throw std::invalid_argument("'" + s + "' is not a valid integer value");
-  for (size_t k = i; k < s.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(s[k])))
-      throw std::invalid_argument("'" + s + "' is not a valid integer value");
-  return std::stoi(s);
-}
-
-}  // namespace
-
-TFirmwareNumbers ParseFirmwareNumbers(const std::string& text) {
-  TFirmwareNumbers n;
-  size_t dot = text.find('.');
-  std::string majorText = dot == std::string::npos ? text.substr(0, 3) : text.substr(dot + 1, 3);
-  std::string minorText = text.size() >= 3 ? text.substr(text.size() - 3) : text;
-  n.major = DecimalOrThrow(majorText);
-  n.minor = DecimalOrThrow(minorText);
-  return n;
-}
-
 uint16_t FamilyCodeFor(int major, int minor) {
   if (major >= 501) return (major > 502 || (major == 502 && minor >= 6)) ? 502 : 501;
   if (minor <= 46) return 0;

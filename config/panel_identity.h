@@ -4,14 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// Firmware major and minor numbers: the three characters after the first "."
-// of the version text and its last three characters, both decimal.
-// Throws std::invalid_argument when either is not a decimal number.
-struct TFirmwareNumbers {
-  int major = 0;
-  int minor = 0;
-};
-TFirmwareNumbers ParseFirmwareNumbers(const std::string& versionText);
+#include "link/firmware_version.h"  // ParseFirmwareNumbers
 
 // Protocol family code (0, 46, 103, 118, 128, 130, 205, 501 or 502).
 uint16_t FamilyCodeFor(int major, int minor);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "link/dev_korvant_codec.h"
+#include "link/firmware_version.h"
 #include "link/modem_worker.h"
 #include "link/panel_reply.h"
 #include "link/shared_texts.h"
@@ -175,10 +176,8 @@ bool TDevKorvant::ReadVersion(std::string& value) {
 
 bool TDevKorvant::IsVersionSupported(const std::string& version) {
   if (version.find("REV 07") == std::string::npos) return false;
-  size_t dot = version.find('.');
-  std::string digits = version.substr(dot == std::string::npos ? 0 : dot + 1, 3);
   int32_t major;
-  if (!korcodec::ParseDec(digits, major)) return false;
+  if (!korcodec::ParseDec(FirmwareMajorText(version), major)) return false;
   return major >= 500;
 }
 

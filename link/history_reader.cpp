@@ -9,8 +9,8 @@ namespace {
 // (either case); other names are never asked for.
 bool LineIndex(const std::string& line, uint16_t& index) {
   std::string_view name = RecordLineName(line);
-  int32_t n;
-  if (!RecordLineHasName(line) || name.size() != 4 || !korcodec::ParseHex(name, n)) return false;
+  int n;
+  if (!RecordLineHasName(line) || name.size() != 4 || !ParseRecordIndex(name, n)) return false;
   index = static_cast<uint16_t>(n);
   return true;
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint16_t kLargeLayoutFamily = 130;
-
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -27,30 +25,46 @@ std::optional<uint32_t> HexField(std::string_view rec, size_t pos, size_t width)
   return v;
 }
 
-// Latitude or longitude from the eight characters at Pos: bit 31 is the sign.
+// Where every layout keeps its first fields (1-based positions).
+constexpr size_t kLatitudeAt = 1;
+constexpr size_t kLongitudeAt = 9;
+constexpr size_t kDateAt = 17;
+constexpr size_t kTimeAt = 23;
+constexpr size_t kSpeedAt = 29;     // eight digits: signed thousandths of a knot
+constexpr size_t kAnalog1At = 37;   // four digits
+constexpr size_t kAnalog2At = 41;   // four digits
+
+// Where a layout keeps the fields after the second analog input.
+struct TTailPositions {
+  size_t voltage;  // four digits; 0: the layout has none
+  size_t state;    // two digits: input states and supply
+  size_t key;      // Kortuner: the key digit; Kortrans: the type byte, with the kind digit
+  size_t kind;     // Kortuner: the kind digit
+};
+constexpr TTailPositions kLayout48{0, 45, 47, 48};
+constexpr TTailPositions kLayout52{45, 49, 51, 52};
+// Kortrans's layout A below minor 70: the inputs byte first, the voltage after it.
+constexpr TTailPositions kLayoutAEarly{47, 45, 51, 52};
+
+// A coordinate of eight characters as a magnitude (bits 0 to 30) and bit 31.
 // The leading digit is known only as an upper-case hex digit; anything else
-// there counts as 0 with a positive sign.
-bool ParseCoordinate(std::string_view rec, size_t pos, double& value, int32_t& sign) {
+// there counts as 0 with the bit clear. False when the text is too short or one
+// of the other seven characters is not hex.
+bool CoordinateMagnitude(std::string_view rec, size_t pos, uint32_t& magnitude, bool& bit31) {
   if (rec.size() < pos - 1 + 8) return false;
-  char first = rec[pos - 1];
-  int top = (first >= '0' && first <= '9') ? first - '0'
-            : (first >= 'A' && first <= 'F') ? first - 'A' + 10
-                                             : 0;
+  const char first = rec[pos - 1];
+  uint32_t top = (first >= '0' && first <= '9')   ? static_cast<uint32_t>(first - '0')
+                 : (first >= 'A' && first <= 'F') ? static_cast<uint32_t>(first - 'A' + 10)
+                                                  : 0;
   auto rest = HexField(rec, pos + 1, 7);
   if (!rest) return false;
-  int32_t s = 1;
-  if (top & 8) {
-    s = -1;
-    top &= 7;
-  }
-  uint32_t magnitude = (static_cast<uint32_t>(top) << 28) | *rest;
-  sign = s;
-  value = magnitude / 100000.0;
+  bit31 = (top & 8) != 0;
+  magnitude = ((top & 7) << 28) | *rest;
   return true;
 }
 
 // Six decimal digits of a 24-bit field (at least six, leading zeros kept; a
-// larger number keeps only its first six).
+// larger number keeps only its first six), as three two-digit numbers.
 bool SixDigits(std::string_view rec, size_t pos, int d[3]) {
   auto v = HexField(rec, pos, 6);
   if (!v) return false;
@@ -66,36 +80,58 @@ int CurrentCentury() {
   return y / 100 * 100;
 }
 
-// Fields of the two layouts at their 1-based positions.
-struct TLayout {
-  size_t voltage;  // 0: none
-  size_t state;
-  size_t key;
-  size_t kind;
-};
-constexpr TLayout kLayout48{0, 45, 47, 48};
-constexpr TLayout kLayout52{45, 49, 51, 52};
-
-bool ParseRecord(std::string_view rec, const TLayout& lay, THistoryRecord& r) {
-  // First stage: position, date and time. A failure here only makes the date
-  // unreadable; the fields already decoded keep their values.
-  bool stageOk = ParseCoordinate(rec, 1, r.Latitude, r.LatitudeSign) &&
-                 ParseCoordinate(rec, 9, r.Longitude, r.LongitudeSign);
+// The record's UTC date and time: DDMMYY and HHMMSS, the year in the current
+// century. 0 when a field is no hex number or the date or time is impossible.
+TDateTime RecordDateTime(std::string_view rec) {
   int date[3], time[3];
   TDateTime dt = 0;
-  stageOk = stageOk && SixDigits(rec, 17, date) && SixDigits(rec, 23, time) &&
-            TryEncodeDateTime(CurrentCentury() + date[2], date[1], date[0], time[0], time[1],
-                              time[2], 0, dt);
-  r.DateTime = stageOk ? dt : 0;
+  if (!SixDigits(rec, kDateAt, date) || !SixDigits(rec, kTimeAt, time) ||
+      !TryEncodeDateTime(CurrentCentury() + date[2], date[1], date[0], time[0], time[1], time[2], 0,
+                         dt))
+    return 0;
+  return dt;
+}
+
+// The state byte: input 1 triggers on the positive level (bit 2 set), inputs 2
+// to 6 on the negative level (bits 0, 3, 1, 4, 5 clear); bit 6 clear is the
+// main supply. Bit 7 is not used.
+void ReadStateByte(uint32_t b, std::array<bool, 7>& inputs, bool& mainPower) {
+  inputs[1] = (b & 0x04) != 0;
+  inputs[2] = (b & 0x01) == 0;
+  inputs[3] = (b & 0x08) == 0;
+  inputs[4] = (b & 0x02) == 0;
+  inputs[5] = (b & 0x10) == 0;
+  inputs[6] = (b & 0x20) == 0;
+  mainPower = (b & 0x40) == 0;
+}
+
+// ---- Kortuner's reading ----
+
+// Latitude or longitude: bit 31 is the sign.
+bool ParseCoordinate(std::string_view rec, size_t pos, double& value, int32_t& sign) {
+  uint32_t magnitude;
+  bool south;
+  if (!CoordinateMagnitude(rec, pos, magnitude, south)) return false;
+  sign = south ? -1 : 1;
+  value = magnitude / 100000.0;
+  return true;
+}
+
+bool ParseRecord(std::string_view rec, const TTailPositions& lay, THistoryRecord& r) {
+  // First stage: position, date and time. A failure here only makes the date
+  // unreadable; the fields already decoded keep their values.
+  const bool positionOk = ParseCoordinate(rec, kLatitudeAt, r.Latitude, r.LatitudeSign) &&
+                          ParseCoordinate(rec, kLongitudeAt, r.Longitude, r.LongitudeSign);
+  r.DateTime = positionOk ? RecordDateTime(rec) : 0;
 
   // Second stage: any unreadable field ends the decoding.
-  auto speed = HexField(rec, 29, 8);
+  auto speed = HexField(rec, kSpeedAt, 8);
   if (!speed) return false;
   r.Speed = static_cast<int32_t>(*speed) / 1000.0 * 1.852;
-  auto a1 = HexField(rec, 37, 4);
+  auto a1 = HexField(rec, kAnalog1At, 4);
   if (!a1) return false;
   r.Analog1 = static_cast<int32_t>(*a1);
-  auto a2 = HexField(rec, 41, 4);
+  auto a2 = HexField(rec, kAnalog2At, 4);
   if (!a2) return false;
   r.Analog2 = static_cast<int32_t>(*a2);
   if (lay.voltage) {
@@ -105,14 +141,7 @@ bool ParseRecord(std::string_view rec, const TLayout& lay, THistoryRecord& r) {
   }
   auto st = HexField(rec, lay.state, 2);
   if (!st) return false;
-  uint32_t b = *st;
-  r.Inputs[1] = (b & 0x04) != 0;  // input 1 triggers on the positive level
-  r.Inputs[2] = (b & 0x01) == 0;  // inputs 2..6 on the negative level
-  r.Inputs[3] = (b & 0x08) == 0;
-  r.Inputs[4] = (b & 0x02) == 0;
-  r.Inputs[5] = (b & 0x10) == 0;
-  r.Inputs[6] = (b & 0x20) == 0;
-  r.MainPower = (b & 0x40) == 0;
+  ReadStateByte(*st, r.Inputs, r.MainPower);
   auto kind = HexField(rec, lay.kind, 1);
   if (!kind) return false;
   r.Kind = static_cast<int32_t>(*kind);
@@ -122,14 +151,86 @@ bool ParseRecord(std::string_view rec, const TLayout& lay, THistoryRecord& r) {
   return true;
 }
 
+// ---- Kortrans's reading ----
+
+// Kortrans divides by these constants as they were kept: 100000 and 1000 in
+// single precision (both exact), 1.852 in extended precision.
+constexpr double kCoordinateDivisor = static_cast<double>(100000.0f);
+constexpr double kSpeedDivisor = static_cast<double>(1000.0f);
+constexpr long double kKnotInKmh = 1.852L;
+
+// Layout B's coordinate: the eight digits as a signed 32-bit number.
+std::optional<double> SignedCoordinate(std::string_view text, size_t pos) {
+  auto v = HexField(text, pos, 8);
+  if (!v) return std::nullopt;
+  return static_cast<int32_t>(*v) / kCoordinateDivisor;
+}
+
+// Layout A's coordinate: bit 31 cleared (the first digit's binary text with its
+// first digit made "0"), so never negative.
+std::optional<double> UnsignedCoordinate(std::string_view text, size_t pos) {
+  uint32_t magnitude;
+  bool bit31;
+  if (!CoordinateMagnitude(text, pos, magnitude, bit31)) return std::nullopt;
+  return static_cast<int32_t>(magnitude) / kCoordinateDivisor;
+}
+
+// The fields after the coordinates, date and time; Out changes only when all
+// of them convert.
+bool DecodeTail(std::string_view text, const TTailPositions& at, bool powerWhenBit6Set,
+                kortrans::TDecodedRecord& out) {
+  auto speed = HexField(text, kSpeedAt, 8);
+  auto an1 = HexField(text, kAnalog1At, 4);
+  auto an2 = HexField(text, kAnalog2At, 4);
+  auto power = HexField(text, at.voltage, 4);
+  auto inputs = HexField(text, at.state, 2);
+  auto type = HexField(text, at.key, 2);
+  if (!speed || !an1 || !an2 || !power || !inputs || !type) return false;
+  out.SPD = static_cast<double>(static_cast<int32_t>(*speed) / kSpeedDivisor * kKnotInKmh);
+  out.AN1 = static_cast<int>(*an1);
+  out.AN2 = static_cast<int>(*an2);
+  out.CAR_POWER = static_cast<int>(*power);
+  bool mainPower;
+  ReadStateByte(*inputs, out.Inputs, mainPower);
+  out.Power = powerWhenBit6Set ? !mainPower : mainPower;
+  out.TypeByte = static_cast<int>(*type);
+  return true;
+}
+
 }  // namespace
-
-int MaxRecordIndex(uint16_t family) { return family >= kLargeLayoutFamily ? 65503 : 65519; }
-
-int RecordTextLength(uint16_t family) { return family >= kLargeLayoutFamily ? 54 : 50; }
 
 std::string EmptyRecord(uint16_t family) {
   return std::string(static_cast<size_t>(RecordTextLength(family)), 'F');
+}
+
+bool RecordLineHasName(std::string_view line) { return line.find('>') != std::string_view::npos; }
+
+std::string_view RecordLineName(std::string_view line) {
+  size_t p = line.find('>');
+  return p == std::string_view::npos ? std::string_view{} : line.substr(0, p);
+}
+
+std::string_view RecordLineValue(std::string_view line) {
+  size_t p = line.find('>');
+  return p == std::string_view::npos ? std::string_view{} : line.substr(p + 1);
+}
+
+std::string RecordIndexText(uint32_t index) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X", index);
+  return buf;
+}
+
+bool ParseRecordNumber(std::string_view name, int& n) {
+  if (name.empty() || name.size() > 8) return false;
+  auto v = HexField(name, 1, name.size());
+  if (!v || *v > 0x7FFFFFFF) return false;
+  n = static_cast<int>(*v);
+  return true;
+}
+
+bool ParseRecordIndex(std::string_view text, int& index) {
+  return text.size() <= 4 && ParseRecordNumber(text, index);
 }
 
 bool RecordChecksumOk(uint16_t index, std::string_view record) {
@@ -151,20 +252,33 @@ bool ParseRecord52(std::string_view record, THistoryRecord& rec) {
   return ParseRecord(record, kLayout52, rec);
 }
 
-bool RecordLineHasName(std::string_view line) { return line.find('>') != std::string_view::npos; }
+namespace kortrans {
 
-std::string_view RecordLineName(std::string_view line) {
-  size_t p = line.find('>');
-  return p == std::string_view::npos ? std::string_view{} : line.substr(0, p);
+bool KnownFirmware(int major) { return major == 502 || major == 503; }
+
+bool DecodeRecordB(std::string_view text, TDecodedRecord& out) {
+  auto lat = SignedCoordinate(text, kLatitudeAt);
+  auto lon = SignedCoordinate(text, kLongitudeAt);
+  if (!lat || !lon) return false;
+  out.Lat = *lat;
+  out.Lon = *lon;
+  out.RecDate = RecordDateTime(text);
+  return DecodeTail(text, kLayout52, false, out);
 }
 
-std::string_view RecordLineValue(std::string_view line) {
-  size_t p = line.find('>');
-  return p == std::string_view::npos ? std::string_view{} : line.substr(p + 1);
+bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out) {
+  auto lat = UnsignedCoordinate(text, kLatitudeAt);
+  if (!lat) return false;
+  out.Lat = *lat;
+  auto lon = UnsignedCoordinate(text, kLongitudeAt);
+  if (!lon) return false;
+  out.Lon = *lon;
+  out.RecDate = RecordDateTime(text);
+  return DecodeTail(text, minor < 70 ? kLayoutAEarly : kLayout52, true, out);
 }
 
-std::string RecordIndexText(uint32_t index) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04X", index);
-  return buf;
+bool DecodeRecord(int major, int minor, std::string_view text, TDecodedRecord& out) {
+  return major == 502 ? DecodeRecordB(text, out) : DecodeRecordA(text, minor, out);
 }
+
+}  // namespace kortrans

@@ -1,16 +1,56 @@
 #pragma once
-// Panel history records: the ring's ends, the empty slot, the record line form
-// "IIII>record", the checksum test and the two record layouts.
+// Panel history records, for both programs: the ring's ends, the empty slot,
+// the record line form "IIII>record", record numbers, the checksum test and the
+// fields of the two record layouts.
 //
 // Layout 48 (50 hex characters with the checksum) is used by the protocol
 // families below 130, layout 52 (54 characters, with the on-board voltage) by
-// 130 and above. These routines keep no state and are shared by both programs.
+// 130 and above. Kortuner reads a record into THistoryRecord (ParseRecord48,
+// ParseRecord52). Kortrans reads the same 54 characters its own way, and the
+// values it stores in the database follow that reading: it is kept below in
+// namespace kortrans (DecodeRecordA, DecodeRecordB). These routines keep no
+// state.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/datetime.h"
+
+// ---- The ring and the record line ----
+
+// Protocol families from this one on keep layout 52 records.
+constexpr uint16_t kLayout52Family = 130;
+
+// Highest record index of the ring: 65503 for family 130 and above, else 65519.
+constexpr int MaxRecordIndex(uint16_t family) {
+  return family >= kLayout52Family ? 65503 : 65519;
+}
+// Record text length with the checksum: 54 or 50.
+constexpr int RecordTextLength(uint16_t family) { return family >= kLayout52Family ? 54 : 50; }
+// Text of a never-written slot: 54 "F" for family 130 and above, else 50.
+std::string EmptyRecord(uint16_t family);
+
+// Record line helpers: the name is the text before the first ">" (empty when
+// the line has none), the value the text after it.
+bool RecordLineHasName(std::string_view line);
+std::string_view RecordLineName(std::string_view line);
+std::string_view RecordLineValue(std::string_view line);
+// Four upper-case hex digits of a record index, as used in lines and commands.
+std::string RecordIndexText(uint32_t index);
+// A record number read as a hex number: one to eight digits of either case, at
+// most 7FFFFFFF. False, and N unchanged, for anything else.
+bool ParseRecordNumber(std::string_view name, int& n);
+// A record index of the ring: one to four hex digits of either case.
+bool ParseRecordIndex(std::string_view text, int& index);
+
+// ---- Checksum ----
+
+// True when the index's two bytes plus every complete hex byte pair of the
+// record (checksum included) add up to 0 modulo 256; a non-hex pair gives False.
+bool RecordChecksumOk(uint16_t index, std::string_view record);
+
+// ---- Kortuner's reading ----
 
 // Why a record was written (the record's last digit before the checksum).
 enum THistoryRecordKind : int32_t {
@@ -37,27 +77,47 @@ struct THistoryRecord {
   int32_t Kind = 0;           // THistoryRecordKind, or any other digit as read
 };
 
-// Highest record index of the ring: 65503 for family 130 and above, else 65519.
-int MaxRecordIndex(uint16_t family);
-// Text of a never-written slot: 54 "F" for family 130 and above, else 50.
-std::string EmptyRecord(uint16_t family);
-// Record text length with the checksum: 54 or 50.
-int RecordTextLength(uint16_t family);
-
-// True when the index's two bytes plus every complete hex byte pair of the
-// record (checksum included) add up to 0 modulo 256; a non-hex pair gives False.
-bool RecordChecksumOk(uint16_t index, std::string_view record);
-
-// Decoders of the record text (the part after ">"). The result is False when a
-// field of the second stage (speed onwards) is no hex number or the text is too
-// short for it; an unreadable position, date or time only sets DateTime to 0.
+// Decoders of the record text (the part after ">"). Bit 31 of a coordinate is
+// its sign; a key digit and a kind digit end the record. The result is False
+// when a field of the second stage (speed onwards) is no hex number or the text
+// is too short for it; an unreadable position, date or time only sets DateTime
+// to 0.
 bool ParseRecord48(std::string_view record, THistoryRecord& rec);
 bool ParseRecord52(std::string_view record, THistoryRecord& rec);
 
-// Record line helpers: the name is the text before the first ">" (empty when
-// the line has none), the value the text after it.
-bool RecordLineHasName(std::string_view line);
-std::string_view RecordLineName(std::string_view line);
-std::string_view RecordLineValue(std::string_view line);
-// Four upper-case hex digits of a record index, as used in lines and commands.
-std::string RecordIndexText(uint32_t index);
+// ---- Kortrans's reading ----
+
+// Kortrans knows only the 54-character records, in two layouts chosen by the
+// firmware major. Where it differs from Kortuner's reading: layout B takes a
+// coordinate as a two's-complement number, layout A drops its sign; positions
+// 51-52 are one type byte; layout A below minor 70 keeps the inputs byte at
+// 45-46 and the voltage at 47-50; the power flag of layout A has the opposite
+// sense. The monitoring servers read the values so stored: keep them as they
+// are.
+namespace kortrans {
+
+// The fields of one record as they go into table `records`.
+struct TDecodedRecord {
+  double Lat = 0, Lon = 0;   // ddmm.mmmmm (degrees x 100 plus minutes)
+  double SPD = 0;            // km/h
+  double RecDate = 0;        // UTC date-time as a day count (0 = unreadable)
+  int AN1 = 0, AN2 = 0, CAR_POWER = 0;
+  std::array<bool, 7> Inputs{};  // Inputs[1..6]: input on, as Kortuner reads them; [0] unused
+  bool Power = false;        // stored as 2: bit 6 clear in layout B, set in layout A
+  int TypeByte = 0;          // raw type byte (positions 51-52)
+};
+
+// Firmware majors the decoders know: 502 (layout B) and 503 (layout A).
+bool KnownFirmware(int major);
+
+// Layout B (firmware 502): coordinates are signed 32-bit numbers.
+bool DecodeRecordB(std::string_view text, TDecodedRecord& out);
+// Layout A (firmware 503): coordinates never negative; with a minor below 70 the
+// inputs byte sits at 45-46 and the voltage at 47-50.
+bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out);
+// The layout of the firmware: B for major 502, A for any other (callers refuse
+// majors that are not KnownFirmware first). False when a field other than the
+// date and time does not convert; an impossible date or time gives RecDate 0.
+bool DecodeRecord(int major, int minor, std::string_view text, TDecodedRecord& out);
+
+}  // namespace kortrans

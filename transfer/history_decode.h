@@ -1,14 +1,40 @@
 #pragma once
-// History records as Kortrans reads them: the fixed 54-character ring of the
-// current panels, the checksum, and the two field layouts chosen by firmware.
-// Pure functions; shared by the device session and the file loader.
+// History records as Kortrans stores them: the fixed ring of the current
+// panels' 54-character records, its record lines, and the row of table
+// `records` that a record becomes. The record format and Kortrans's own reading
+// of its fields live with Kortuner's in link/history_record.h; the firmware
+// numbers that choose the layout in link/firmware_version.h.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "link/firmware_version.h"
+#include "link/history_record.h"
+
+// Kortrans reads records and version numbers its own way.
+using kortrans::DecodeRecordA;
+using kortrans::DecodeRecordB;
+using kortrans::KnownFirmware;
+using kortrans::ParseFirmwareVersion;
+using kortrans::TDecodedRecord;
+
 // Highest record number of the ring (65,504 records).
-constexpr int kMaxRecordIndex = 65503;
+constexpr int kMaxRecordIndex = MaxRecordIndex(kLayout52Family);
 inline int MaxRecordIndex() { return kMaxRecordIndex; }
+
+// Length of a record text, checksum included.
+constexpr std::size_t kRecordTextLength = RecordTextLength(kLayout52Family);
+
+// The text of a slot that was never written: 54 x "F".
+const std::string& EmptyRecordText();
+
+// A record number as it travels: 4 upper-case hex digits ("0102").
+inline std::string RecordNumberText(int n) { return RecordIndexText(static_cast<uint32_t>(n)); }
+
+// The record checksum test, under Kortrans's name for it (N taken as 16 bits).
+inline bool CheckRecordSum(int n, std::string_view text) {
+  return RecordChecksumOk(static_cast<uint16_t>(n), text);
+}
 
 // One record line: record number as 4 hex digits, ">" and the record text.
 struct TRecordLine {
@@ -16,41 +42,6 @@ struct TRecordLine {
   std::string Value;
 };
 using TRecordList = std::vector<TRecordLine>;
-
-// Length of a record text, checksum included.
-constexpr std::size_t kRecordTextLength = 54;
-
-// The text of a slot that was never written: 54 x "F".
-const std::string& EmptyRecordText();
-
-// A record number as it travels: 4 upper-case hex digits ("0102").
-std::string RecordNumberText(int n);
-
-// Record number from its 4-digit name; false when it is not hexadecimal.
-bool ParseRecordNumber(std::string_view name, int& n);
-
-// Firmware majors the decoders know: 502 (layout B) and 503 (layout A).
-bool KnownFirmware(int major);
-
-// True when the record number's two bytes plus every byte of the text (pairs of
-// hex digits, a trailing odd character ignored) add up to 0 modulo 256.
-bool CheckRecordSum(int n, std::string_view text);
-
-// Fields of one record as they go into the database.
-struct TDecodedRecord {
-  double Lat = 0, Lon = 0;   // ddmm.mmmmm (degrees x 100 plus minutes)
-  double SPD = 0;            // km/h
-  double RecDate = 0;        // UTC date-time as a day count (0 = unreadable)
-  int AN1 = 0, AN2 = 0, CAR_POWER = 0;
-  int InputsByte = 0;        // raw inputs byte
-  int TypeByte = 0;          // raw type byte
-};
-
-// Layout B (firmware 502): coordinates are signed 32-bit numbers.
-bool DecodeRecordB(std::string_view text, TDecodedRecord& out);
-// Layout A (firmware 503): coordinates never negative; with a minor below 70 the
-// inputs byte sits at 45-46 and the voltage at 47-50.
-bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out);
 
 // One row of table `records`, ready for TMyDB.
 struct TRecordRow {
@@ -69,7 +60,3 @@ struct TRecordRow {
 // checksum -> -2, an undecodable record -> zeros, type byte 1 -> 2, 2/3 -> 1,
 // anything else -> -3.
 TRecordRow MakeRecordRow(int major, int minor, int n, std::string_view text);
-
-// Major and minor from a 10-character version text ("07.502.146"): the three
-// characters after the first "." and the last three, both decimal.
-bool ParseFirmwareVersion(std::string_view version, int& major, int& minor);

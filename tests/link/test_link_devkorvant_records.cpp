@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "link/dev_korvant.h"
+#include "link/firmware_version.h"
 #include "link/history_record.h"
 #include "platform/datetime.h"
 
@@ -214,6 +216,25 @@ TEST(HistoryRecord, LineNamesAndIndexTexts) {
   EXPECT_EQ(RecordIndexText(65503), "FFDF");
 }
 
+TEST(HistoryRecord, RecordNumbersAndIndexesFromText) {
+  // Kortrans reads a line's name as any hex number; Kortuner's page positions
+  // are four digits at most.
+  struct Case { const char* text; int number; int index; };  // -1: refused
+  const Case cases[] = {
+      {"ffdf", 65503, 65503}, {"0102", 0x102, 0x102}, {"7", 7, 7},
+      {"12345", 0x12345, -1}, {"7FFFFFFF", 0x7FFFFFFF, -1}, {"80000000", -1, -1},
+      {"000000001", -1, -1},  {"01G2", -1, -1},           {"", -1, -1},
+      {" 102", -1, -1},       {"-102", -1, -1},
+  };
+  for (const Case& c : cases) {
+    int number = -1, index = -1;
+    EXPECT_EQ(ParseRecordNumber(c.text, number), c.number >= 0) << c.text;
+    EXPECT_EQ(number, c.number) << c.text;
+    EXPECT_EQ(ParseRecordIndex(c.text, index), c.index >= 0) << c.text;
+    EXPECT_EQ(index, c.index) << c.text;
+  }
+}
+
 TEST(DevKorvantValues, ExtractValue) {
   struct Case { const char* reply; const char* value; };
   const Case cases[] = {
@@ -248,6 +269,47 @@ TEST(DevKorvantValues, VersionCheck) {
       {"REV 07", false},         {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(TDevKorvant::IsVersionSupported(c.text), c.ok) << c.text;
+}
+
+TEST(FirmwareVersion, EachProgramReadsTheNumbersItsOwnWay) {
+  // Kortuner converts the numbers as integers (a sign allowed) and raises on
+  // anything else; Kortrans takes digits only and refuses anything else.
+  struct Case {
+    const char* text;
+    const char* kortunerError;  // nullptr: read as major.minor
+    bool kortransOk;
+    int major, minor;
+  };
+  const Case cases[] = {
+      {"REV 07.502.146", nullptr, true, 502, 146},
+      {"07.503.070", nullptr, true, 503, 70},
+      {"503146", nullptr, true, 503, 146},  // no ".": the first three characters
+      {"12", nullptr, true, 12, 12},        // shorter than three: the whole text
+      {"07.503.-46", nullptr, false, 503, -46},
+      {"07.+02.146", nullptr, false, 2, 146},
+      {"REV 07.5x2.146", "'5x2' is not a valid integer value", false, 0, 0},
+      {"REV 07.502.14a", "'14a' is not a valid integer value", false, 0, 0},
+      {"07.", "'' is not a valid integer value", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.kortunerError) {
+      try {
+        ParseFirmwareNumbers(c.text);
+        ADD_FAILURE() << "no error";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), c.kortunerError);
+      }
+    } else {
+      const TFirmwareNumbers n = ParseFirmwareNumbers(c.text);
+      EXPECT_EQ(n.major, c.major);
+      EXPECT_EQ(n.minor, c.minor);
+    }
+    int major = -1, minor = -1;
+    EXPECT_EQ(kortrans::ParseFirmwareVersion(c.text, major, minor), c.kortransOk);
+    EXPECT_EQ(major, c.kortransOk ? c.major : -1);
+    EXPECT_EQ(minor, c.kortransOk ? c.minor : -1);
+  }
 }
 
 TEST(DevKorvantValues, FlagMaskAndPrefix) {
