@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FUZZ_CHECK(Near(a.SPD, k.Speed));
     FUZZ_CHECK(a.AN1 == k.Analog1 && a.AN2 == k.Analog2 && a.CAR_POWER == k.Voltage);
     FUZZ_CHECK(a.TypeByte == k.KeyNumber * 16 + k.Kind);
-    FUZZ_CHECK(((a.InputsByte & 0x40) == 0) == k.MainPower);
-    FUZZ_CHECK(((a.InputsByte & 0x04) != 0) == k.Inputs[1]);
+    FUZZ_CHECK(a.Power == !k.MainPower);  // layout A counts the reserve supply's bit
+    FUZZ_CHECK(a.Inputs == k.Inputs);
   }
   TDecodedRecord b;
   if (DecodeRecordB(text, b)) {
