@@ -66,7 +66,7 @@ struct GateCase {
   const char* name;
   TPanelIdentity panel;
   std::set<int> holds;  // the rows whose condition holds for the panel
-  int layout;           // analog layout of row 27
+  int layout;           // the analog layout the gates choose
 };
 
 const GateCase kGateCases[] = {
@@ -159,7 +159,7 @@ TEST_F(KortunerTest, EveryGateRowActsBothWays) {
     }
 }
 
-// Rows 11, 12, 14, 19 and 20: a work mode the firmware does not offer falls
+// The work-mode fall-backs: a work mode the firmware does not offer falls
 // back to mode 1 when it is checked (mode 3) or checked and still visible
 // (modes 4 to 7); a button hidden already keeps its check.
 TEST_F(KortunerTest, WorkModeFallBacks) {
@@ -201,7 +201,7 @@ TEST_F(KortunerTest, WorkModeFallBacks) {
   }
 }
 
-// Row 26: the key-fob buttons come with the radio module's group, and only
+// The key-fob buttons come with the radio module's group, and only
 // when the list names an input.
 TEST_F(KortunerTest, KeyFobButtonsFollowTheRadioModuleAndTheList) {
   CreateWindow();

@@ -450,7 +450,7 @@ TEST_F(GpsPageTest, SourceTimeVisibleIsReadAtCreationAndNeverWritten) {
 
 // ---------------------------------------------------------------- feature gates
 
-// Rows 22 to 25 of the gate table, both ways.
+// The GPS page's gates, both ways.
 TEST_F(GpsPageTest, GatesShowTheTimeSourceAndOnlyEverHideTheModuleGroups) {
   struct Case {
     bool setting;  // SourceTimeVisible
@@ -458,14 +458,14 @@ TEST_F(GpsPageTest, GatesShowTheTimeSourceAndOnlyEverHideTheModuleGroups) {
     bool timeSource, receiverMode, glonassReceiver;
   };
   const Case cases[] = {
-      {false, 502, 146, 25, true, true, false},    // row 22 hides, row 23 shows
+      {false, 502, 146, 25, true, true, false},    // the setting hides it, minor 146 shows it
       {true, 502, 146, 25, true, true, false},
       {true, 502, 100, 25, true, false, false},    // as the setting says
       {false, 502, 100, 25, false, false, false},
       {true, 502, 99, 25, false, false, false},
       {false, 502, 500, 25, false, true, false},   // new-line: only the setting decides
       {true, 502, 500, 25, true, true, false},
-      {false, 500, 146, 25, true, false, false},   // row 23 holds for any major
+      {false, 500, 146, 25, true, false, false},   // minor 146 of any major shows it
       {true, 502, 133, 51, true, true, true},
       {true, 502, 132, 51, true, false, true},
       {true, 502, 122, 51, true, false, true},
