@@ -484,7 +484,7 @@ TEST_F(GpsPageTest, GatesShowTheTimeSourceAndOnlyEverHideTheModuleGroups) {
     p->FSourceTimeVisible = c.setting;
     for (bool before : {false, true}) {
       p->ShowTimeSource(before);
-      p->RzGroupBox5->setVisible(true);  // rows 24 and 25 only ever hide
+      p->RzGroupBox5->setVisible(true);  // the module groups are only ever hidden
       p->RzGroupBox6->setVisible(true);
       ApplyFeatureGateTable(*window_, id);
       const std::string at = std::to_string(c.major) + "." + std::to_string(c.minor) + " hw " +
