@@ -8,13 +8,6 @@
 //     take on a 19,200 bit/s line
 //   flash_resume_waste_rows: rows the panel had stored and was sent again
 //     after the interruption
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,16 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "config/dlg_connect.h"
 #include "config/firmware_image.h"
 #include "config/form_main.h"
 #include "config/form_update_ins.h"
 #include "config/main_thread.h"
-#include "config/out_appliers.h"
 #include "intel_hex_text.h"
+#include "kortuner_bench.h"
 #include "link/dev_korvant.h"
-#include "platform/program_folder.h"
-#include "virtual_panel.h"
 
 namespace {
 
@@ -39,16 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kRows = 8192;
 constexpr unsigned kCutAfterBlocks = 512;
 constexpr int kCharsPerSecond = 1920;  // 19,200 bit/s, 8N1
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 
 // Version line and kRows data records (the record addresses wrap every 4096
@@ -72,10 +52,7 @@ TFirmwareStore::TLines SyntheticImage() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  QTemporaryDir folder;
-  OverrideProgramFolder(folder.path().toStdString());
-  QDir::setCurrent(folder.path());  // the window keeps its position in the current folder
-  SetOutMessageBox([](const QString&) {});
+  TBenchFolder folder;
 
   VirtualPanel panel;  // REV 07.502.146, model 6 with the AT45DB161D chip: slot 7
   VirtualPanel::Pacing pacing;
@@ -101,24 +78,13 @@ int main(int argc, char** argv) {
   dialog->FAdviceBox = [](const QString&) {};
   window->show();
 
-  // Answers the connection dialog with the panel's device.
-  QTimer driver;
-  driver.setInterval(10);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (auto* dlg = dynamic_cast<TdlgConnect*>(QApplication::activeModalWidget())) {
-      dlg->ComPorts->setEditable(true);
-      dlg->ComPorts->setEditText(QString::fromStdString(panel.DevicePath()));
-      dlg->rb1->setChecked(true);
-      dlg->OKBtn->click();
-    }
-  });
-  driver.start();
+  TBenchConnectAnswer answer(panel);
 
   auto connectAndOffer = [&]() -> bool {
     window->tbtnConnectClick();
-    if (!WaitUntil([&] { return window->FMainThread && window->tbtnRead->isEnabled(); }, 20000)) return false;
+    if (!BenchWaitUntil([&] { return window->FMainThread && window->tbtnRead->isEnabled(); }, 20000)) return false;
     window->FMainThread->SetCommand(kCmdFirmwareCheck);
-    return WaitUntil([&] { return dialog->isVisible(); }, 20000);
+    return BenchWaitUntil([&] { return dialog->isVisible(); }, 20000);
   };
   const int kHour = 3600 * 1000;
 
@@ -131,7 +97,7 @@ int main(int argc, char** argv) {
   const uint64_t txBefore = panel.SentByteCount();
   const auto t0 = Clock::now();
   dialog->btnUpdateVer->click();
-  if (!WaitUntil([&] { return dialog->FState == TformUpdateIns::kDone; }, kHour)) {
+  if (!BenchWaitUntil([&] { return dialog->FState == TformUpdateIns::kDone; }, kHour)) {
     std::fprintf(stderr, "bench_flash_paced: the update did not finish\n");
     return 1;
   }
@@ -148,18 +114,18 @@ int main(int argc, char** argv) {
   // ---- cut off after block k (the panel stores block k + 1, its answer is
   // lost), then resumed by the next connect
   dialog->btnExit->click();  // connects again without the connection dialog
-  if (!WaitUntil([&] { return window->FMainThread && window->tbtnRead->isEnabled(); }, 20000)) return 1;
+  if (!BenchWaitUntil([&] { return window->FMainThread && window->tbtnRead->isEnabled(); }, 20000)) return 1;
   window->tbtnDisconnect->trigger();
   panel.SetBootCutAfterBlocks(static_cast<int>(kCutAfterBlocks));
   const int erasesBefore = panel.Erases();
   blockTimeoutMs = 500;  // the silent panel is given up on quickly
   if (!connectAndOffer()) return 1;
   dialog->btnUpdateVer->click();
-  if (!WaitUntil([&] { return window->FUpdateThread && window->FUpdateThread->Finished(); }, kHour)) return 1;
+  if (!BenchWaitUntil([&] { return window->FUpdateThread && window->FUpdateThread->Finished(); }, kHour)) return 1;
   const int resumeRow = window->FirmwareResume().row;
   panel.SetBootStopAfterBlocks(-1);  // the line is back
   dialog->btnExit->click();          // disconnects, connects again and finds the boot loader
-  if (!WaitUntil([&] { return dialog->FState == TformUpdateIns::kDone; }, kHour)) {
+  if (!BenchWaitUntil([&] { return dialog->FState == TformUpdateIns::kDone; }, kHour)) {
     std::fprintf(stderr, "bench_flash_paced: the resumed update did not finish\n");
     return 1;
   }
@@ -173,7 +139,6 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> image;
   for (const auto& row : rows) image.insert(image.end(), row.begin(), row.end());
   std::printf("flash_resume_image_intact: %d\n", panel.Flash() == image ? 1 : 0);
-  driver.stop();
   window.reset();
   panel.Stop();
   return 0;

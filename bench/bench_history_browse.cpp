@@ -9,13 +9,6 @@
 //     queued for the window (the command loop's part)
 //   history_cached_page_shown_ms: the same page from the click to its rows on
 //     the screen (adds the loop's pick-up and the window's drain timer)
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QRadioButton>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
@@ -24,30 +17,18 @@
 #include <vector>
 
 #include "config/controller.h"
-#include "config/dlg_connect.h"
 #include "config/form_history.h"
 #include "config/form_main.h"
 #include "config/main_thread.h"
 #include "config/out_appliers.h"
 #include "config/out_array.h"
-#include "platform/program_folder.h"
-#include "virtual_panel.h"
+#include "kortuner_bench.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCharsPerSecond = 1920;  // 19,200 bit/s, 8N1
 constexpr int kPages = 20;
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -60,10 +41,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  QTemporaryDir folder;
-  OverrideProgramFolder(folder.path().toStdString());
-  QDir::setCurrent(folder.path());
-  SetOutMessageBox([](const QString&) {});
+  TBenchFolder folder;
 
   VirtualPanel panel;
   panel.FillHistory(65504 + 3000);  // wrapped
@@ -74,20 +52,11 @@ int main(int argc, char** argv) {
   window.FControllerTimings.IdentifyPauseMs = 20;
   window.FControllerTimings.KeepAliveMs = 600000;
   window.show();
-  QTimer driver;
-  driver.setInterval(10);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (auto* dlg = dynamic_cast<TdlgConnect*>(QApplication::activeModalWidget())) {
-      dlg->ComPorts->setEditable(true);
-      dlg->ComPorts->setEditText(QString::fromStdString(panel.DevicePath()));
-      dlg->rb1->setChecked(true);
-      dlg->OKBtn->click();
-    }
-  });
-  driver.start();
-  window.tbtnConnectClick();
-  driver.stop();
-  if (!WaitUntil([&] { return window.FMainThread && window.tbtnRead->isEnabled(); })) {
+  {
+    TBenchConnectAnswer answer(panel);
+    window.tbtnConnectClick();
+  }
+  if (!BenchWaitUntil([&] { return window.FMainThread && window.tbtnRead->isEnabled(); })) {
     std::fprintf(stderr, "no connection\n");
     return 1;
   }
@@ -106,9 +75,9 @@ int main(int argc, char** argv) {
   auto timePage = [&](const std::function<void()>& click) {
     const auto start = Clock::now();
     click();
-    if (!WaitUntil([&] { return page->lv1->topLevelItemCount() == 32; })) return -1.0;
+    if (!BenchWaitUntil([&] { return page->lv1->topLevelItemCount() == 32; })) return -1.0;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    WaitUntil([&] { return window.FMainThread->Command() == kCmdIdle; });
+    BenchWaitUntil([&] { return window.FMainThread->Command() == kCmdIdle; });
     return ms;
   };
 

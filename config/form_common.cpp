@@ -60,9 +60,7 @@ QString SafemodonChange(const QString& text) {
 
 namespace {
 
-constexpr TFieldKind kEdit = TFieldKind::Edit;
-constexpr TFieldKind kCheck = TFieldKind::CheckBox;
-constexpr TFieldKind kGroup = TFieldKind::Group;
+using namespace fieldkind;
 
 // The mask edit's digits stand right-aligned: unfilled positions count as
 // leading blanks.

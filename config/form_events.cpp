@@ -92,13 +92,7 @@ bool Tenths(const QString& text, int& tenths) {
 
 namespace {
 
-constexpr TFieldKind kCheck = TFieldKind::CheckBox;
-constexpr TFieldKind kRadio = TFieldKind::Radio;
-constexpr TFieldKind kGroup = TFieldKind::Group;
-constexpr TFieldKind kLabel = TFieldKind::Label;
-constexpr TFieldKind kMask = TFieldKind::MaskEdit;
-constexpr TFieldKind kCombo = TFieldKind::Combo;
-constexpr TFieldKind kEdit = TFieldKind::Edit;
+using namespace fieldkind;
 
 // ---- exchanges of the plain fields ----
 

@@ -75,7 +75,7 @@ bool ReadFlags(TFieldContext& ctx) {
   return true;
 }
 
-constexpr TFieldKind kLabel = TFieldKind::Label;
+using namespace fieldkind;
 
 const TFieldRow kRows[] = {
     {.control = "GroupBox1", .kind = TFieldKind::Group, .caption = {"Флаги", "Flags"}},

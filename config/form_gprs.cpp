@@ -29,9 +29,7 @@ QString PortChange(const QString& text) {
 
 namespace {
 
-constexpr TFieldKind kEdit = TFieldKind::Edit;
-constexpr TFieldKind kCheck = TFieldKind::CheckBox;
-constexpr TFieldKind kGroup = TFieldKind::Group;
+using namespace fieldkind;
 
 // The identification password the server expects has this many characters.
 constexpr int kPasswordLength = 8;

@@ -38,10 +38,7 @@ std::string TunFixText(bool RestartOn, int Index) {
 
 namespace {
 
-constexpr TFieldKind kCheck = TFieldKind::CheckBox;
-constexpr TFieldKind kGroup = TFieldKind::Group;
-constexpr TFieldKind kRadio = TFieldKind::Radio;
-constexpr TFieldKind kSpin = TFieldKind::SpinEdit;
+using namespace fieldkind;
 
 constexpr int kMinuteItems = 58;
 // The item a "tunfix" read selects, whatever the panel holds: "10 мин".

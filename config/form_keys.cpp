@@ -108,7 +108,7 @@ bool WriteKeys(TFieldContext& ctx) {
   return true;
 }
 
-constexpr TFieldKind kCheck = TFieldKind::CheckBox;
+using namespace fieldkind;
 
 const TFieldRow kRows[] = {
     {.control = "RzGroupBox1", .kind = TFieldKind::Group, .caption = {"Ключи", "Keys"}},

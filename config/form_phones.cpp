@@ -40,7 +40,7 @@ QString TimeChange(const QString& text) {
 
 namespace {
 
-constexpr TFieldKind kRadio = TFieldKind::Radio;
+using namespace fieldkind;
 
 // Dispatcher link values of the panel word.
 constexpr int32_t kDispOn = 0;

@@ -47,6 +47,18 @@ enum class TFieldKind : uint8_t {
   None,       // no control: the row is only its hooks
 };
 
+// Short names of the kinds for the pages' row tables (`using namespace fieldkind;`).
+namespace fieldkind {
+inline constexpr TFieldKind kGroup = TFieldKind::Group;
+inline constexpr TFieldKind kEdit = TFieldKind::Edit;
+inline constexpr TFieldKind kMask = TFieldKind::MaskEdit;
+inline constexpr TFieldKind kCheck = TFieldKind::CheckBox;
+inline constexpr TFieldKind kRadio = TFieldKind::Radio;
+inline constexpr TFieldKind kCombo = TFieldKind::Combo;
+inline constexpr TFieldKind kSpin = TFieldKind::SpinEdit;
+inline constexpr TFieldKind kLabel = TFieldKind::Label;
+}  // namespace fieldkind
+
 // Keys a field lets through when typed.
 enum class TKeyRule : uint8_t {
   Any,

@@ -118,7 +118,9 @@ TEST_P(GprsPageRows, PanelToControlToSettingsFileAndBack) {
   window_.reset();  // current.ini is written at exit
   TIniFile ini((folder_.path() + "/current.ini").toStdString());
   for (const TRow& r : kRows)
-    if (held(r)) EXPECT_EQ(ini.ReadString("formGPRS", r.control, "?"), r.shown) << r.control;
+    if (held(r)) {
+      EXPECT_EQ(ini.ReadString("formGPRS", r.control, "?"), r.shown) << r.control;
+    }
 
   // A new run loads current.ini and writes it to a panel that holds other values.
   for (const TRow& r : kRows) panel_->SetValue(r.word, "");
@@ -128,7 +130,9 @@ TEST_P(GprsPageRows, PanelToControlToSettingsFileAndBack) {
     if (held(r)) written.push_back(r.written);
   EXPECT_EQ(Write(), written);
   for (const TRow& r : kRows)
-    if (held(r)) EXPECT_EQ(LabelColor(Control<QLabel>(r.label)), QColor(Qt::blue)) << r.label;
+    if (held(r)) {
+      EXPECT_EQ(LabelColor(Control<QLabel>(r.label)), QColor(Qt::blue)) << r.label;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,8 +389,12 @@ TEST_F(GprsPageTest, ReadAllAndWriteAllTakeThePagesInTheirPlaces) {
   for (int i = 0; i < window_->tv1->topLevelItemCount(); ++i) {
     QTreeWidgetItem* node = window_->tv1->topLevelItem(i);
     window_->tv1->setCurrentItem(node);
-    if (node->text(0).toStdString() == SharedTexts().strz2) EXPECT_EQ(window_->FCurrentPage, Page());
-    if (node->text(0).toStdString() == SharedTexts().strz7) EXPECT_EQ(window_->FCurrentPage, window_->formPhones);
+    if (node->text(0).toStdString() == SharedTexts().strz2) {
+      EXPECT_EQ(window_->FCurrentPage, Page());
+    }
+    if (node->text(0).toStdString() == SharedTexts().strz7) {
+      EXPECT_EQ(window_->FCurrentPage, window_->formPhones);
+    }
   }
 }
 

@@ -125,7 +125,9 @@ TEST_F(PhonesPageTest, DispatcherLinkValuesSelectTheirMode) {
     Read();
     EXPECT_TRUE(c.checked->isChecked());
     EXPECT_EQ(p->etTime->isEnabled(), c.time != nullptr);
-    if (c.time) EXPECT_EQ(p->etTime->text(), c.time);
+    if (c.time) {
+      EXPECT_EQ(p->etTime->text(), c.time);
+    }
     panel_->SetValue("disp", "");
     EXPECT_EQ(Write().back(), std::string("disp") + c.value);
   }
