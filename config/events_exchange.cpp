@@ -476,5 +476,5 @@ void TController::WriteEventsPage() {
     const bool ok = FDevice->WriteAlgFuel(AlgFuelText(s.an1[2], s.an2[2]));
     io.Highlight({page.lbAn1, page.lbAn2}, ok);
   }
-  if (fw::kRtvModule.Holds(id)) HighlightField(page.lbGenTr, FDevice->WriteRtvFlag(s.fobInput));
+  if (fw::kRtvFlagWrite.Holds(id)) HighlightField(page.lbGenTr, FDevice->WriteRtvFlag(s.fobInput));
 }

@@ -100,4 +100,7 @@ inline constexpr TFirmwareCondition kDispatcherOutput = VersionFrom(95);   // ou
 inline constexpr TFirmwareCondition kAnalogLayout3 = VersionFrom(100);     // averaging analog sensors, "algfuel"
 // The key fobs of the RTV radio module: "rtvflag" and the learning commands.
 inline constexpr TFirmwareCondition kRtvModule = {.minVersion = 125, .modelIndex = 2, .needsRtv = true};
+// The key-fob alarm input is written to every such model, whether or not its
+// radio function is set up (the read and the controls need the function).
+inline constexpr TFirmwareCondition kRtvFlagWrite = {.minVersion = 125, .modelIndex = 2};
 }  // namespace fw

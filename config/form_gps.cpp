@@ -259,8 +259,10 @@ TformGPS::TformGPS(QWidget* owner) : TformIncl("formGPS", owner) {
 
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
   for (QRadioButton* b : {g11, g12, g13}) connect(b, &QRadioButton::toggled, this, [this] { g13Click(); });
-  connect(cbTunfix2, &QComboBox::currentIndexChanged, this, [this] { cbTunfix2Change(); });
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+  // The lists act on a choice the user makes; a settings file, the defaults
+  // or a read set them without running these.
+  connect(cbTunfix2, &QComboBox::activated, this, [this] { cbTunfix2Change(); });
+  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   connect(RzButton1, &QPushButton::clicked, this, [this] { RzButton1Click(); });
   connect(RzButton2, &QPushButton::clicked, this, [this] { RzButton2Click(); });
   connect(RzButton3, &QPushButton::clicked, this, [this] { RzButton3Click(); });

@@ -365,14 +365,44 @@ TEST_F(EventsPageTest, KeyFobInputInEnglish) {
   EXPECT_NE(std::find(w.begin(), w.end(), "+rtvflagF7"), w.end());
 }
 
-// Without the radio module's function the key-fob input is neither read nor
-// written: the page does not show it.
-TEST_F(EventsPageTest, NoKeyFobWordsWithoutTheRadioModule) {
-  panel_->SetRtvFunc("FF");
-  ConnectPanel();
-  EXPECT_TRUE(Page()->RzGroupBox5->isHidden());
-  EXPECT_EQ(Count(Read(), "+rtv"), 0);
-  EXPECT_EQ(Count(Write(), "+rtv"), 0);
+// The key-fob input is read (and shown) only where the radio module's
+// function is set up; it is written to every model 2 panel from 502.125,
+// with the function or without it (then as the page holds it).
+TEST_F(EventsPageTest, KeyFobInputReadWithTheRadioFunctionWrittenWithoutIt) {
+  struct Case {
+    const char* version;
+    const char* typepan;  // 3F: model 2; 3A: model 6
+    const char* rtvfunc;  // "00": the function is set up
+    bool read;
+    const char* written;  // nullptr: not written
+  };
+  const Case cases[] = {
+      {"REV 07.502.146", "3F", "00", true, "+rtvflagF7"},
+      {"REV 07.502.146", "3F", "FF", false, "+rtvflagFF"},
+      {"REV 07.502.125", "3F", "FF", false, "+rtvflagFF"},
+      {"REV 07.502.124", "3F", "00", false, nullptr},
+      {"REV 07.502.146", "3A", "00", false, nullptr},
+  };
+  SetMode(2);
+  panel_->SetValue("rtvflag", "F7");  // input 3
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " typepan " << c.typepan << " rtvfunc " << c.rtvfunc);
+    window_.reset();
+    QFile::remove(folder_.path() + "/current.ini");  // no key-fob choice kept from the last panel
+    panel_->SetRtvFunc(c.rtvfunc);
+    ConnectPanel(c.version, c.typepan);
+    EXPECT_EQ(Page()->RzGroupBox5->isHidden(), !c.read);
+    const Lines_t r = Read();
+    EXPECT_EQ(Count(r, "+rtvflag"), c.read ? 1 : 0);
+    EXPECT_EQ(Count(r, "+rtvregim"), c.read ? 1 : 0);
+    const Lines_t w = Write();
+    Lines_t rtv;
+    std::copy_if(w.begin(), w.end(), std::back_inserter(rtv), [](const std::string& l) { return l.rfind("+rtv", 0) == 0; });
+    EXPECT_EQ(rtv, c.written ? Lines_t{c.written} : Lines_t{});
+    if (c.written) {
+      EXPECT_EQ(LabelColor(Page()->lbGenTr), QColor(Qt::blue));
+    }
+  }
 }
 
 // ---------------------------------------------------------------- failures

@@ -421,7 +421,10 @@ TEST_F(GpsPageTest, TheReceiverModeButtonsEnableTheSwitchTime) {
   EXPECT_TRUE(p->cbTunfix2->isEnabled());
   EXPECT_TRUE(p->Label5->isEnabled());
   EXPECT_TRUE(p->lbTunfix->isEnabled());
-  p->cbTunfix2->setCurrentIndex(20);
+  const int restart = p->cbTunfix->currentIndex();
+  p->cbTunfix2->setCurrentIndex(20);  // set by the program: the restart time stays
+  EXPECT_EQ(p->cbTunfix->currentIndex(), restart);
+  emit p->cbTunfix2->activated(20);  // what the list sends on the user's pick
   EXPECT_EQ(p->cbTunfix->currentIndex(), 20);
   p->g12->setChecked(true);
   EXPECT_FALSE(p->cbTunfix2->isEnabled());
