@@ -73,6 +73,12 @@ void OnModal(std::function<void(T*)> f) {
   timer->start();
 }
 
+// The file's bytes as they are.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> Items(const QComboBox* combo) {
   std::vector<std::string> items;
   for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
@@ -133,9 +139,17 @@ TEST_F(KortransWindow, FirstStartTakesTheShippedDefaults) {
   EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
             '*');
 
-  // The connection dialog proposes " " until a port was chosen; Cancel keeps the text.
+  // The connection dialog proposes " " until a port was chosen; Cancel keeps
+  // the text as it stands, the lone blank too.
   OnModal<TFormConnect>([](TFormConnect* d) {
     EXPECT_EQ(d->ComPorts->currentText(), " ");
+    d->reject();
+  });
+  w.tbConnectClick();
+  EXPECT_EQ(w.Session(), nullptr);
+  EXPECT_NE(FileText(KortransIniPath()).find("[Connect]\r\nComPort= \r\n"), std::string::npos)
+      << FileText(KortransIniPath());
+  OnModal<TFormConnect>([](TFormConnect* d) {
     d->ComPorts->setEditText("ttyUSB7");
     d->reject();
   });
@@ -159,6 +173,8 @@ TEST_F(KortransWindow, PortNameDropsBlanksAroundIt) {
     d->reject();
   });
   w.tbConnectClick();
+  // Cancel wrote the text as it stood; read back, the blanks around it are gone.
+  EXPECT_NE(FileText(KortransIniPath()).find("ComPort= ttyUSB1\t \r\n"), std::string::npos);
   EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB1");
 }
 
