@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +180,29 @@ TEST_F(KortransWindow, PortNameDropsBlanksAroundIt) {
   EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB1");
 }
 
+// The file dialogs speak Russian like the rest of the program: once the window
+// is made, Qt's own texts come from its Russian translations.
+TEST_F(KortransWindow, FileDialogsAreRussian) {
+  TformMain w;
+  std::vector<std::string> texts;
+  OnModal<QFileDialog>([&](QFileDialog* d) {
+    for (const QLabel* label : d->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    for (const QAbstractButton* b : d->findChildren<QAbstractButton*>())
+      texts.push_back(b->text().toStdString());
+    texts.push_back(d->windowTitle().toStdString());
+    d->reject();
+  });
+  w.btnLoadHistoryFromFileClick();
+  auto shown = [&texts](const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  std::string all;
+  for (const auto& t : texts) all += "[" + t + "]";
+  // In English: "Open", "Cancel", "Look in:", "File &name:".
+  for (const char* text : {"Открыть", "Отмена", "Перейти к:", "&Имя файла:"})
+    EXPECT_TRUE(shown(text)) << text << " not among " << all;
+}
+
 TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   TMSOpt opt;
   opt.BaseName = "Fleet";
@@ -189,6 +214,7 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   const std::string ini = KortransIniPath();
   std::ofstream(ini, std::ios::binary) << "[Connect]\r\nms_charset=utf8mb4\r\n";
   chmod(ini.c_str(), 0644);
+  const std::string factory = FileText(KortransDefaultsIniPath());
   {
     TformMain w;
     EXPECT_EQ(w.Settings().Charset, "utf8mb4");
@@ -200,6 +226,9 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   struct stat st{};
   ASSERT_EQ(stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_NE(FileText(ini).find("ms_password=pa'ss=;x"), std::string::npos);
+  // The factory values, readable by all, never get the user's password.
+  EXPECT_EQ(FileText(KortransDefaultsIniPath()), factory);
 
   TformMain again;
   const TMSOpt& s = again.Settings();
@@ -407,6 +436,19 @@ TEST_F(KortransWindow, ConnectAndTheThreeTransfers) {
   EXPECT_NE(w.log->toPlainText().toStdString().find(
                 "Записи, уже сохранённые в БД, не записаны повторно: 25."),
             std::string::npos);
+
+  // The next session starts with no progress: one that fails on the password
+  // shows none of the last one's "25 из 25".
+  base.Exec("update obj set INETPASSWORD='other123'");
+  connectToPanel();
+  EXPECT_EQ(w.PPr->text(), "");
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
+  w.btnLoadHistoryToDBClick();
+  waitForEnd();
+  EXPECT_NE(w.log->toPlainText().toStdString().find("Ошибка! Неверные номер объекта и пароль!"),
+            std::string::npos);
+  EXPECT_EQ(w.PPr->text(), "");
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
   w.close();
 }
 
