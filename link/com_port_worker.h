@@ -61,6 +61,11 @@ class TComPortWorker {
   void SetRTS();
   void ClrRTS();
 
+  // Cuts every "NOK" out of text, also one that a cut brings together, in one
+  // pass. Its first `clean` characters hold no "NOK" already (text that an
+  // earlier poll cleaned); only what follows them, and the seam, is searched.
+  static void CutNok(std::string& text, size_t clean);
+
   // The pause between polls of a wait: up to ms milliseconds, ending as soon
   // as input is waiting.
   void PausePoll(int ms);

@@ -23,15 +23,9 @@ void SleepMs(int ms) {
 // out already; a "NOK" whose letters came in two polls is cut here, so that a
 // refusal split across polls never reads as "OK".
 void AppendCuttingNok(std::string& reply, const std::string& part) {
-  size_t seam = reply.size();
+  const size_t seam = reply.size();
   reply += part;
-  for (;;) {
-    const size_t from = seam >= 2 ? seam - 2 : 0;
-    const size_t pos = reply.find("NOK", from);
-    if (pos == std::string::npos || pos >= seam) return;
-    reply.erase(pos, 3);
-    seam = pos;
-  }
+  TComPortWorker::CutNok(reply, seam);
 }
 
 }  // namespace

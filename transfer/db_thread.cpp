@@ -89,11 +89,12 @@ bool TDBThread::LoadFile() {
 
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
+    const size_t end = text.find_first_of("\r\n", pos);
+    // The writer ends every line it finishes: a last line without its end was
+    // cut short (a full disk) and counts as missing, not as a damaged record.
+    if (end == std::string::npos) break;
     std::string line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size()) pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
 
     TFileLine item;
     size_t sep = line.find('>');

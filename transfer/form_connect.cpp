@@ -53,7 +53,11 @@ void TFormConnect::LoadPort(const TIniFile& ini) {
   ComPorts->setEditText(QString::fromStdString(ReadComPort(ini)));
 }
 
-void TFormConnect::SavePort(TIniFile& ini) const { WriteComPort(ini, PortName()); }
+// The text as it stands, OK or Cancel; reading the file back drops blanks
+// around a value anyway.
+void TFormConnect::SavePort(TIniFile& ini) const {
+  WriteComPort(ini, ComPorts->currentText().toStdString());
+}
 
 // Blanks around a device name are never part of it; the first start proposes a
 // lone blank, which a port typed into the field would otherwise keep in front.

@@ -16,8 +16,8 @@ class TFormConnect : public QDialog {
   explicit TFormConnect(QWidget* parent = nullptr);
 
   void LoadPort(const TIniFile& ini);
-  void SavePort(TIniFile& ini) const;
-  std::string PortName() const;
+  void SavePort(TIniFile& ini) const;  // the combo's text as it stands
+  std::string PortName() const;         // the port to open: the text without blanks around it
 
   QComboBox* ComPorts;
 };

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -70,9 +73,26 @@ void AddToMRU(QComboBox* combo) {
   SetItems(combo, items);
 }
 
+// Qt's own texts (the file dialogs' "Save As", "Cancel") are English; the
+// program is Russian, so Qt's Russian translations ("qtbase_ru" in Qt's
+// translations folder) are installed once for the application. Kortuner does
+// the same inside its language switching, which this program does not link.
+void InstallQtRussianTexts() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || app->findChild<QTranslator*>("qtbase_ru", Qt::FindDirectChildrenOnly)) return;
+  auto* translator = new QTranslator(app);
+  translator->setObjectName("qtbase_ru");
+  if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;  // without them Qt's dialogs stay English
+}
+
 }  // namespace
 
 TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
+  InstallQtRussianTexts();
   setObjectName("formMain");
   setWindowTitle("Программа перекачивания истории Korvant в БД MySQL v 1.0.007");
 
@@ -130,9 +150,8 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   PPr = MakeSunkenPanel(historyBox, "PPr");
   ProgressBar1 = new QProgressBar(historyBox);
   ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, progressMax_);
-  ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
+  ResetProgress();
   auto* historyColumn = new QVBoxLayout(historyBox);
   historyColumn->addWidget(PPr);
   historyColumn->addWidget(ProgressBar1);
@@ -320,6 +339,7 @@ void TformMain::tbConnectClick() {
   dialog.LoadPort(ini);
   if (dialog.exec() == QDialog::Accepted) {
     StopSession();
+    ResetProgress();  // what an earlier session counted is no part of this one
     TNewInDcb dcb;
     dcb.PortName = dialog.PortName();
     dcb.BaudRate = 19200;
@@ -380,6 +400,7 @@ void TformMain::btnLoadHistoryFromFileClick() {
   dialog.setNameFilter("Текстовые файлы (*.txt)");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   StopLoader();
+  ResetProgress();
   const TMSOpt opt = ConnectionSettings();
   std::unique_ptr<TDBThread> loader;
   WhileServing(WaitingForDatabase(opt), [&] { loader = std::make_unique<TDBThread>(opt); });
@@ -457,6 +478,13 @@ void TformMain::ThreadVersion(const std::string& text) {
 }
 
 void TformMain::ThreadObject(int n) { pOBJ->setText(QString::number(n)); }
+
+void TformMain::ResetProgress() {
+  progressMax_ = 100;
+  ProgressBar1->setRange(0, progressMax_);
+  ProgressBar1->setValue(0);
+  PPr->clear();
+}
 
 void TformMain::ThreadProgressMax(int n) {
   progressMax_ = std::max(n, 0);

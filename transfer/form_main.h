@@ -102,11 +102,13 @@ class TformMain : public QMainWindow {
   void StopSession();
   void StopLoader();
   void SetMenusState(bool b, bool connectionMenuToo);
+  // Empties the progress text and bar as a new session or file load starts.
+  void ResetProgress();
 
   TMSOpt settings_;
   std::unique_ptr<TKorvantThread> session_;
   std::unique_ptr<TDBThread> loader_;
-  int progressMax_ = 100;  // the progress bar's maximum as the workers set it
+  int progressMax_ = 100;  // the progress bar's maximum as the workers set it (100 at start)
   bool closed_ = false;
   bool waiting_ = false;       // WhileServing runs
   bool closePending_ = false;  // a close came while it ran

@@ -2,8 +2,9 @@
 // Kortrans.ini in the program folder: the database settings (section "connect"),
 // the recently used database names, servers and users, and the COM port.
 // The file may hold the database password, so it is written readable by its
-// owner only. Defaults come from Kortrans.default.ini, shipped beside the
-// program; that is where the default password lives, not in the code.
+// owner only. Defaults come from Kortrans.default.ini, the factory values
+// shipped beside the program (readable by all; its password is the factory
+// default, not the code's and not a secret).
 #include <string>
 #include <vector>
 

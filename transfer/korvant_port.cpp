@@ -53,10 +53,33 @@ bool TKorvantPort::OpenPort(const std::string& name, int baud, int byteSize, int
     ClosePort();
     return false;
   };
+  // A terminal's queues in the kernel have a size of their own that cannot be
+  // set; the receive thread takes up to 2048 bytes a read, the size the queues
+  // of the panel's line are meant to have. Nothing here can fail.
+  Log("Установили размер буфера");
   if (!SetupPort(baud, byteSize, stopBits, parity)) return fail(portError_);
   Log("Изменили настройки порта");
   if (tcflush(fd_, TCIOFLUSH) != 0 && !NoModemLines(errno)) return fail("Не удалось сбросить порт");
   if (!PulseRTS(rtsPulseMs)) return fail(portError_);
+  if (!SetupTimeouts()) return fail(portError_);
+  return true;
+}
+
+// Reads return at once with what has come (no minimum count, no wait): the
+// receive thread waits for input itself, and the exchange counts its polls.
+// Writes wait for room up to 6 s (WritePort), as a write's total time-out.
+bool TKorvantPort::SetupTimeouts() {
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) {
+    portError_ = "Не удалось получить значения таймаутов";
+    return false;
+  }
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &tio) != 0) {
+    portError_ = "Не удалось установить новые значения таймаутов";
+    return false;
+  }
   return true;
 }
 
@@ -88,8 +111,6 @@ bool TKorvantPort::SetupPort(int baud, int byteSize, int stopBits, int parity) {
   tio.c_cflag |= size | CLOCAL | CREAD;
   if (stopBits == 2) tio.c_cflag |= CSTOPB;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
   if (tcsetattr(fd_, TCSANOW, &tio) != 0) {

@@ -19,7 +19,7 @@ class TKorvantPort {
   TKorvantPort& operator=(const TKorvantPort&) = delete;
 
   // Opens the port and sets it up (baud, 8 data bits, no parity, stop bits,
-  // raw), empties its buffers and pulses RTS. On failure PortError() tells the
+  // raw), empties its buffers, pulses RTS and sets the read time-outs. On failure PortError() tells the
   // failed step and the port is closed again.
   bool OpenPort(const std::string& name, int baud, int byteSize, int stopBits, int parity,
                 int rtsPulseMs);
@@ -41,6 +41,7 @@ class TKorvantPort {
  private:
   bool SetupPort(int baud, int byteSize, int stopBits, int parity);
   bool PulseRTS(int pulseMs);
+  bool SetupTimeouts();
   void Log(const std::string& text) const {
     if (log_) log_(text);
   }

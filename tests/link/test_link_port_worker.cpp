@@ -45,6 +45,49 @@ TEST_F(PortWorkerTest, ReadAvailableKeepsTheWholeTextAfterANok) {
   EXPECT_EQ(Available("NOK" + tail), tail);
 }
 
+// The one-pass cut gives what cutting the first "NOK" again and again gives,
+// for every text of up to eight letters from N, O, K and x, and for every
+// split of it into a text an earlier poll cleaned and what came after it.
+TEST(NokCut, EqualsCuttingTheFirstNokUntilNoneIsLeft) {
+  auto byRule = [](std::string s) {
+    for (size_t pos; (pos = s.find("NOK")) != std::string::npos;) s.erase(pos, 3);
+    return s;
+  };
+  const char letters[] = {'N', 'O', 'K', 'x'};
+  int checked = 0;
+  for (size_t length = 0; length <= 8; ++length) {
+    size_t count = 1;
+    for (size_t i = 0; i < length; ++i) count *= 4;
+    for (size_t code = 0; code < count; ++code) {
+      std::string text;
+      for (size_t i = 0, c = code; i < length; ++i, c /= 4) text += letters[c % 4];
+      for (size_t seam = 0; seam <= length; ++seam) {
+        // Two polls: the first cleaned on its own, then the second appended.
+        std::string first = byRule(text.substr(0, seam));
+        const size_t clean = first.size();
+        first += byRule(text.substr(seam));
+        TComPortWorker::CutNok(first, clean);
+        ASSERT_EQ(first, byRule(text)) << text << " split at " << seam;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 500000);
+}
+
+TEST(NokCut, AMegabyteOfRefusalsLeavesNothing) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "NOK";
+  TComPortWorker::CutNok(text, 0);
+  EXPECT_EQ(text, "");
+  // Split across two polls: each "N" of the first meets its "OK" in the second.
+  std::string seam(1u << 19, 'N');
+  for (size_t i = 0; i < (1u << 19); ++i) seam += "OK";
+  seam += "\r\nOK";
+  TComPortWorker::CutNok(seam, 1u << 19);
+  EXPECT_EQ(seam, "\r\nOK");
+}
+
 TEST_F(PortWorkerTest, ReadAvailableOnAClosedPortRaisesCode1) {
   port->Close();
   std::string s;

@@ -428,4 +428,36 @@ TEST_F(FileLoader, WrappedRingFromTheFileEqualsTheDirectTransfer) {
   EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
+// A transfer to file cut short in the middle of a record line (a full disk):
+// loading that file stores the whole records before the cut and nothing made
+// up for the cut one, so the panel's own transfer into the same database
+// afterwards adds just what is missing, one row per record.
+TEST_F(FileLoader, AFileCutMidLineAndThenThePanelStoreEachRecordOnce) {
+  KOR_REQUIRE_TEST_DB();
+  VirtualPanel panel;
+  panel.SetValue("object", "4242");
+  panel.SetValue("servpswd", "pa'ss\"1;");
+  panel.FillHistory(1700);
+  panel.Start();
+  RunSession(panel, base_->Options(), TKorvantThread::kToFile, path_);
+  const std::string whole = ReadAll(path_);
+  const size_t cut = whole.find("\r\n068C>");
+  ASSERT_NE(cut, std::string::npos);
+  std::filesystem::resize_file(path_, cut + 2 + 5 + 31);  // "068C>" and 31 of its 54 letters
+  ASSERT_EQ(ReadAll(path_).substr(cut + 2), "068C>" + panel.RecordText(0x68C).substr(0, 31));
+
+  Load(base_->Options());
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "1676") << LogText();
+  EXPECT_EQ(base_->Scalar("select max(rid) from records"), "1675");
+  EXPECT_TRUE(Logged("Ошибка! В файле нет 24 из 1700 записей истории: в БД записаны только записи "
+                     "из файла."))
+      << LogText();
+
+  RunSession(panel, base_->Options(), TKorvantThread::kToDatabase, "");
+  EXPECT_EQ(base_->Scalar("select count(*) from records"), "1700");
+  EXPECT_EQ(base_->Scalar("select count(distinct rid) from records"), "1700");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where rec_type < 0"), "0");
+  EXPECT_EQ(base_->Scalar("select count(*) from records where rec_date < '2000-01-01'"), "0");
+}
+
 }  // namespace

@@ -701,6 +701,28 @@ TEST_F(Session, LatePasswordReplyStaysOutOfTheLog) {
   EXPECT_FALSE(report_->Logged(kPassword)) << report_->All();
 }
 
+// Each set-up step of the port says that it was done, in the order taken.
+TEST_F(Session, PortSetUpIsLoggedStepByStep) {
+  Run(TMSOpt(), TKorvantThread::kIdle);
+  const std::vector<std::string> setUp = {
+      "Выбран порт " + panel_.DevicePath(),
+      "Открыли порт",
+      "Установили размер буфера",
+      "BoudRate: 19200",
+      "Parity: 0",
+      "ByteSize: 8",
+      "StopBits: 1",
+      "Изменили настройки порта",
+      "Порт без линий управления модемом: RTS не переключается",  // a pseudo-terminal
+      "<<<< CABLE CONNECT",
+  };
+  ASSERT_GE(report_->messages.size(), setUp.size()) << report_->All();
+  EXPECT_EQ(std::vector<std::string>(report_->messages.begin(), report_->messages.begin() + setUp.size()),
+            setUp)
+      << report_->All();
+  EXPECT_EQ(report_->connected, (std::vector<bool>{true, false}));
+}
+
 TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
   std::vector<std::string> messages;
   TNewInDcb dcb;

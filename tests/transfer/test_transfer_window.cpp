@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,12 @@ void OnModal(std::function<void(T*)> f) {
     }
   });
   timer->start();
+}
+
+// The file's bytes as they are.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Items(const QComboBox* combo) {
@@ -133,9 +141,17 @@ TEST_F(KortransWindow, FirstStartTakesTheShippedDefaults) {
   EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
             '*');
 
-  // The connection dialog proposes " " until a port was chosen; Cancel keeps the text.
+  // The connection dialog proposes " " until a port was chosen; Cancel keeps
+  // the text as it stands, the lone blank too.
   OnModal<TFormConnect>([](TFormConnect* d) {
     EXPECT_EQ(d->ComPorts->currentText(), " ");
+    d->reject();
+  });
+  w.tbConnectClick();
+  EXPECT_EQ(w.Session(), nullptr);
+  EXPECT_NE(FileText(KortransIniPath()).find("[Connect]\r\nComPort= \r\n"), std::string::npos)
+      << FileText(KortransIniPath());
+  OnModal<TFormConnect>([](TFormConnect* d) {
     d->ComPorts->setEditText("ttyUSB7");
     d->reject();
   });
@@ -159,7 +175,32 @@ TEST_F(KortransWindow, PortNameDropsBlanksAroundIt) {
     d->reject();
   });
   w.tbConnectClick();
+  // Cancel wrote the text as it stood; read back, the blanks around it are gone.
+  EXPECT_NE(FileText(KortransIniPath()).find("ComPort= ttyUSB1\t \r\n"), std::string::npos);
   EXPECT_EQ(ReadComPort(TIniFile(KortransIniPath())), "ttyUSB1");
+}
+
+// The file dialogs speak Russian like the rest of the program: once the window
+// is made, Qt's own texts come from its Russian translations.
+TEST_F(KortransWindow, FileDialogsAreRussian) {
+  TformMain w;
+  std::vector<std::string> texts;
+  OnModal<QFileDialog>([&](QFileDialog* d) {
+    for (const QLabel* label : d->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    for (const QAbstractButton* b : d->findChildren<QAbstractButton*>())
+      texts.push_back(b->text().toStdString());
+    texts.push_back(d->windowTitle().toStdString());
+    d->reject();
+  });
+  w.btnLoadHistoryFromFileClick();
+  auto shown = [&texts](const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  std::string all;
+  for (const auto& t : texts) all += "[" + t + "]";
+  // In English: "Open", "Cancel", "Look in:", "File &name:".
+  for (const char* text : {"Открыть", "Отмена", "Перейти к:", "&Имя файла:"})
+    EXPECT_TRUE(shown(text)) << text << " not among " << all;
 }
 
 TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
@@ -173,6 +214,7 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   const std::string ini = KortransIniPath();
   std::ofstream(ini, std::ios::binary) << "[Connect]\r\nms_charset=utf8mb4\r\n";
   chmod(ini.c_str(), 0644);
+  const std::string factory = FileText(KortransDefaultsIniPath());
   {
     TformMain w;
     EXPECT_EQ(w.Settings().Charset, "utf8mb4");
@@ -184,6 +226,9 @@ TEST_F(KortransWindow, SettingsAreKeptInKortransIniForTheOwnerOnly) {
   struct stat st{};
   ASSERT_EQ(stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_NE(FileText(ini).find("ms_password=pa'ss=;x"), std::string::npos);
+  // The factory values, readable by all, never get the user's password.
+  EXPECT_EQ(FileText(KortransDefaultsIniPath()), factory);
 
   TformMain again;
   const TMSOpt& s = again.Settings();
@@ -391,6 +436,19 @@ TEST_F(KortransWindow, ConnectAndTheThreeTransfers) {
   EXPECT_NE(w.log->toPlainText().toStdString().find(
                 "Записи, уже сохранённые в БД, не записаны повторно: 25."),
             std::string::npos);
+
+  // The next session starts with no progress: one that fails on the password
+  // shows none of the last one's "25 из 25".
+  base.Exec("update obj set INETPASSWORD='other123'");
+  connectToPanel();
+  EXPECT_EQ(w.PPr->text(), "");
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
+  w.btnLoadHistoryToDBClick();
+  waitForEnd();
+  EXPECT_NE(w.log->toPlainText().toStdString().find("Ошибка! Неверные номер объекта и пароль!"),
+            std::string::npos);
+  EXPECT_EQ(w.PPr->text(), "");
+  EXPECT_EQ(w.ProgressBar1->value(), 0);
   w.close();
 }
 
