@@ -121,6 +121,7 @@ TTranslationTable MainTable() {
         "Cannot open:\n%1\nNo program on this system opens it.");
   t.Add("OpenFilter", kSettingsOpenFilterRu, kSettingsOpenFilterEn);
   t.Add("SaveFilter", kSettingsSaveFilterRu, kSettingsSaveFilterEn);
+  AddSharedTexts(t, true);
   return t;
 }
 TTableRegistrar gMainTable("formMain", &MainTable);
@@ -578,6 +579,7 @@ void TformMain::RzBitBtn2Click() {
 // ============================================================ texts
 
 void TformMain::UpdateStrings() {
+  ReloadSharedTexts();  // the page tree's texts, the error texts, the help file
   const std::string version = GetFileVersionText(QCoreApplication::applicationFilePath().toStdString());
   QString caption = windowTitle();
   if (!version.empty() && !caption.contains(Q(version))) setWindowTitle(caption + " v" + Q(version));
