@@ -60,9 +60,9 @@ TTranslationTable UpdateInsTable() {
            "The panel is waiting in its boot loader. Select the hardware version and press \"Update panel\".")
       .Add("strBootLoaderHex",
            "Панель ждёт в режиме загрузчика. Выйдите и обновите её прошивку из файла HEX: "
-           "меню «Панель» → «Обновить версию прошивки из файла».",
+           "меню «Панель», пункт «Обновить версию прошивки из файла».",
            "The panel is waiting in its boot loader. Leave and update its firmware from a HEX file: "
-           "menu \"Panel\" → \"Update firmware version\".")
+           "menu \"Panel\", item \"Update firmware version\".")
       .Add("strHexResume",
            "Панель ждёт в режиме загрузчика: прерванное обновление шло из файла HEX. "
            "Выйдите и повторите его из меню «Панель».",
