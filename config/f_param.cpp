@@ -17,6 +17,7 @@ TTranslationTable ParamTable() {
       .Caption("Label24", "Выберите язык:", "Select language:")
       .Items("cbLanguage", {"Русский", "English"}, {"Russian", "English"})
       .Caption("Button1", "OK", "OK");
+  AddSharedTexts(t, false);
   return t;
 }
 const TTableRegistrar kRegistrar("fParam", &ParamTable);
@@ -55,8 +56,10 @@ TfParam::TfParam(QWidget* Parent) : QDialog(Parent) {
 }
 
 void TfParam::UpdateStrings() {
-  // The shared message texts switch with the active language as one set, so a
-  // worker thread never sees them half replaced; nothing is copied here.
+  // The shared message texts, as this dialog's table holds them (the language
+  // file may have changed them); each language's set is replaced as a whole,
+  // so a worker thread never sees one half replaced.
+  ReloadSharedTexts();
   FitToContents();
 }
 

@@ -13,8 +13,8 @@ class TfParam : public QDialog {
  public:
   explicit TfParam(QWidget* Parent = nullptr);
 
-  // Shared message texts follow the active language by themselves
-  // (link/shared_texts.h); nothing else of this dialog is kept by code.
+  // Installs the shared message texts from this dialog's table (link/shared_texts.h
+  // switches them with the language); nothing else of this dialog is kept by code.
   void UpdateStrings();
   // Sizes the dialog to its controls and its whole title (called with every language).
   void FitToContents();

@@ -121,6 +121,7 @@ TTranslationTable MainTable() {
         "Cannot open:\n%1\nNo program on this system opens it.");
   t.Add("OpenFilter", kSettingsOpenFilterRu, kSettingsOpenFilterEn);
   t.Add("SaveFilter", kSettingsSaveFilterRu, kSettingsSaveFilterEn);
+  AddSharedTexts(t, true);
   return t;
 }
 TTableRegistrar gMainTable("formMain", &MainTable);
@@ -578,6 +579,7 @@ void TformMain::RzBitBtn2Click() {
 // ============================================================ texts
 
 void TformMain::UpdateStrings() {
+  ReloadSharedTexts();  // the page tree's texts, the error texts, the help file
   const std::string version = GetFileVersionText(QCoreApplication::applicationFilePath().toStdString());
   QString caption = windowTitle();
   if (!version.empty() && !caption.contains(Q(version))) setWindowTitle(caption + " v" + Q(version));
@@ -590,12 +592,19 @@ void TformMain::UpdateStrings() {
 
 void TformMain::FillPageTree() {
   const TSharedTexts& t = SharedTexts();
+  int widest = 0;
   for (int i = 0; i < tv1->topLevelItemCount(); ++i) {
     QTreeWidgetItem* node = tv1->topLevelItem(i);
     const int stateIndex = node->data(0, Qt::UserRole).toInt();
     for (const TPage& p : FPages)
       if (p.info->stateIndex == stateIndex) node->setText(0, Q(t.*(p.info->treeText)));
+    widest = std::max(widest, tv1->fontMetrics().horizontalAdvance(node->text(0)));
   }
+  // The pane is never narrower than its longest node text (in either language),
+  // with the item margins, the frame and room for a scroll bar.
+  const int margins = 2 * (tv1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tv1) + 1) +
+                      2 * tv1->frameWidth() + tv1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tv1);
+  tv1->setMinimumWidth(widest + margins + 2);
 }
 
 // ============================================================ pages

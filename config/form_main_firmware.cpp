@@ -111,7 +111,7 @@ void TformMain::N4Click() {
   std::vector<std::vector<uint8_t>> rows;
   const int total = (formUpdateInsertion->GridRowCount() - 1) / 8 + 103;
   if (withFile) {
-    for (const THexRow& row : formUpdateInsertion->Image().rows) rows.emplace_back(row.begin(), row.end());
+    rows = formUpdateInsertion->GridRows();
     FController->FKeepAliveOff.store(true);
     FController->DisableUI();
     RzProgressBar1->setMaximum(total);

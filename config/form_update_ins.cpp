@@ -58,6 +58,11 @@ TTranslationTable UpdateInsTable() {
       .Add("strBootLoader",
            "Панель ждёт в режиме загрузчика. Выберите аппаратную редакцию и нажмите «Перепрошить панель».",
            "The panel is waiting in its boot loader. Select the hardware version and press \"Update panel\".")
+      .Add("strBootLoaderHex",
+           "Панель ждёт в режиме загрузчика. Выйдите и обновите её прошивку из файла HEX: "
+           "меню «Панель», пункт «Обновить версию прошивки из файла».",
+           "The panel is waiting in its boot loader. Leave and update its firmware from a HEX file: "
+           "menu \"Panel\", item \"Update firmware version\".")
       .Add("strHexResume",
            "Панель ждёт в режиме загрузчика: прерванное обновление шло из файла HEX. "
            "Выйдите и повторите его из меню «Панель».",
@@ -272,9 +277,10 @@ void TformUpdateIns::RefreshChoice() {
   if (FState != kIdle) return;
   btnUpdateVer->setEnabled(image);
   if (!image)
-    ShowError(siLang1->Str("strNoImage") + (FHint.isEmpty() ? QString() : "\n" + FHint), Qt::red);
+    ShowError(siLang1->Str("strNoImage") + (FHintNoImage.isEmpty() ? QString() : "\n" + siLang1->Str(FHintNoImage)),
+              Qt::red);
   else
-    ShowError(FHint, Qt::black);
+    ShowError(FHint.isEmpty() ? QString() : siLang1->Str(FHint), Qt::black);
 }
 
 void TformUpdateIns::FormShow() {
@@ -309,8 +315,12 @@ void TformUpdateIns::FormShow() {
 void TformUpdateIns::ShowForBootLoader(const TFirmwareResume& resume) {
   FForcedSlot = SlotOfResume(resume);
   FHint.clear();
-  if (FForcedSlot == 0)
-    FHint = siLang1->Str(resume.image.rfind("file", 0) == 0 ? "strHexResume" : "strBootLoader");
+  FHintNoImage.clear();
+  if (FForcedSlot == 0) {
+    const bool fromFile = resume.image.rfind("file", 0) == 0;
+    FHint = fromFile ? "strHexResume" : "strBootLoader";
+    FHintNoImage = fromFile ? "strHexResume" : "strBootLoaderHex";
+  }
   show();
   raise();
   // The interrupted update is redone or resumed at once, as a queued click.
@@ -426,6 +436,7 @@ void TformUpdateIns::hideEvent(QHideEvent* event) {
   FMain->FUpdateDialogVisible.store(false);
   FForcedSlot = 0;
   FHint.clear();
+  FHintNoImage.clear();
 }
 
 void TformUpdateIns::closeEvent(QCloseEvent* event) { event->ignore(); }

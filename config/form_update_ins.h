@@ -116,7 +116,11 @@ class TformUpdateIns : public QDialog {
 
   TformMain* FMain;
   int FForcedSlot = 0;   // the slot of the interrupted update a boot-loader connect goes on with
-  QString FHint;         // shown in lbError while nothing runs (the boot-loader explanation)
+  // Table ids of what lbError shows while nothing runs (the boot-loader
+  // explanation), with and without an image for the chosen edition (without
+  // one the button stays disabled); translated when shown.
+  QString FHint;
+  QString FHintNoImage;
   bool FExiting = false;
 };
 

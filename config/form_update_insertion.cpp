@@ -1,10 +1,13 @@
 #include "config/form_update_insertion.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -106,12 +109,27 @@ TformUpdateInsertion::TformUpdateInsertion(QWidget* parent) : QDialog(parent) {
   sgHex->setModel(FGrid);
   sgHex->horizontalHeader()->hide();
   sgHex->verticalHeader()->hide();
-  sgHex->horizontalHeader()->setDefaultSectionSize(35);
-  sgHex->verticalHeader()->setDefaultSectionSize(17);
+  // Columns as wide as their widest text (the address's four hex digits, a
+  // byte's two) in the grid's font, rows as high as a line of it; 35 and 17
+  // pixels at the least.
+  const QFontMetrics metrics(sgHex->font());
+  int digit = 0;
+  for (QChar c : QStringLiteral("0123456789ABCDEF")) digit = std::max(digit, metrics.horizontalAdvance(c));
+  const int margin = 2 * (sgHex->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgHex) + 1) + 3;
+  const int byteWidth = std::max(35, 2 * digit + margin);
+  const int rowHeight = std::max(17, metrics.height() + 2);
+  sgHex->horizontalHeader()->setMinimumSectionSize(1);
+  sgHex->horizontalHeader()->setDefaultSectionSize(byteWidth);
+  sgHex->setColumnWidth(0, std::max(byteWidth, 4 * digit + margin));
+  sgHex->verticalHeader()->setMinimumSectionSize(1);
+  sgHex->verticalHeader()->setDefaultSectionSize(rowHeight);
   sgHex->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgHex->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgHex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  sgHex->setMinimumSize(17 * 35 + 24, 9 * 17 + 4);
+  const int frame = 2 * sgHex->frameWidth();
+  sgHex->setMinimumSize(sgHex->columnWidth(0) + 16 * byteWidth + frame +
+                            sgHex->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sgHex),
+                        9 * rowHeight + frame);
 
   RzDialogButtons1 = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   RzDialogButtons1->setObjectName("RzDialogButtons1");
@@ -130,6 +148,13 @@ TformUpdateInsertion::TformUpdateInsertion(QWidget* parent) : QDialog(parent) {
 
 TformUpdateInsertion::~TformUpdateInsertion() {
   if (formUpdateInsertion == this) formUpdateInsertion = nullptr;
+}
+
+std::vector<std::vector<uint8_t>> TformUpdateInsertion::GridRows() const {
+  std::vector<std::vector<uint8_t>> rows;
+  for (const THexRow& row : FImage.rows) rows.emplace_back(row.begin(), row.end());
+  rows.resize(static_cast<size_t>(GridRowCount() - 1));
+  return rows;
 }
 
 void TformUpdateInsertion::RzBitBtn1Click() {

@@ -5,7 +5,9 @@
 // A file that does not pass the checks is refused with a message naming the
 // line; the grid is then empty and nothing can be sent from it. The grid keeps
 // the last file read until another is chosen; only the browse button fills it.
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -62,6 +64,9 @@ class TformUpdateInsertion : public QDialog {
   bool ImageValid() const { return FValid; }
   const THexImage& Image() const { return FImage; }
   int GridRowCount() const { return FGrid->rowCount(); }
+  // The grid's data rows as the update sends them: the file's rows, then the
+  // empty rows of a grid that holds fewer than 8 (they add no bytes to a block).
+  std::vector<std::vector<uint8_t>> GridRows() const;
   // Why the last file was refused (empty when it was taken).
   const QString& Refusal() const { return FRefusal; }
 

@@ -8,6 +8,8 @@
 #include "config/form_flags.h"
 #include "config/form_keys.h"
 #include "config/form_update_ins.h"
+#include "config/out_array.h"
+#include "config/translation.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -93,7 +95,13 @@ void TMainThread::ResetUpdateState() {
 void TMainThread::OfferFirmwareUpdate() {
   TformUpdateIns* dialog = formUpdateIns;
   const TController& c = *FController;
-  if (!dialog || !dialog->FImages.Holds(1)) return;
+  if (!dialog) return;
+  // With no built-in image for this panel the user who asked is told so.
+  if (!dialog->FImages.Holds(1) ||
+      !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag()))) {
+    c.FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
+    return;
+  }
   const bool versionOk =
       (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
   if (!versionOk) return;

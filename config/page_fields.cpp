@@ -132,6 +132,8 @@ QWidget* MakeControl(QWidget* Parent, const TFieldRow& Row) {
       auto* c = new QComboBox(Parent);
       c->setObjectName(name);
       c->addItems(ItemsOf(Row, 0));
+      // Wide enough for its items in the language shown, also after a switch.
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       if (Row.hint) SetHint(c, hint);
       bool ok = false;
       const int index = initial.toInt(&ok);

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "link/shared_texts.h"
 #include "platform/ini_file.h"
 #include "platform/language.h"
 
@@ -55,21 +56,29 @@ TTranslationTable& TTranslationTable::Columns(const QString& Control, const QStr
 }
 
 QString TTranslationTable::Text(const QString& Id, int Lang) const {
-  auto it = FIndex.find(Id);
-  if (it == FIndex.end() || Lang < 0 || Lang > 1) return QString();
-  return FEntries[it->second].Text[Lang];
+  auto it = FIndex.constFind(Id);
+  if (it == FIndex.cend() || Lang < 0 || Lang > 1) return QString();
+  return FEntries[*it].Text[Lang];
 }
 
-bool TTranslationTable::Has(const QString& Id) const { return FIndex.count(Id) != 0; }
+bool TTranslationTable::Has(const QString& Id) const { return FIndex.contains(Id); }
+
+QString TTranslationTable::FindId(const QString& Id) const {
+  if (FIndex.contains(Id)) return Id;
+  auto it = FFoldedIndex.constFind(Id.toCaseFolded());
+  return it == FFoldedIndex.cend() ? QString() : FEntries[*it].Id;
+}
 
 void TTranslationTable::SetText(const QString& Id, int Lang, const QString& Text) {
   if (Lang < 0 || Lang > 1) return;
   auto it = FIndex.find(Id);
   if (it == FIndex.end()) {
-    it = FIndex.emplace(Id, FEntries.size()).first;
+    it = FIndex.insert(Id, FEntries.size());
+    const QString folded = Id.toCaseFolded();
+    if (!FFoldedIndex.contains(folded)) FFoldedIndex.insert(folded, FEntries.size());
     FEntries.push_back(TEntry{Id, {}});
   }
-  FEntries[it->second].Text[Lang] = Text;
+  FEntries[*it].Text[Lang] = Text;
 }
 
 // ---- language file ----
@@ -136,19 +145,18 @@ TTranslationTable& TTranslationStore::Table(const QString& FormName, TTableBuild
   auto it = FTables.find(FormName);
   if (it != FTables.end()) return it->second;
   TTranslationTable table = Builder ? Builder() : TTranslationTable(FormName);
-  // The language file's texts for this form, whatever the letter case of its
-  // section and identifiers (the file is a settings file).
+  // The language file's texts for this form's identifiers, loaded before it
+  // registered. Identifiers the form does not have are of no use to it.
+  const QString form = FormName.toCaseFolded();
   for (int lang = 0; lang < 2; ++lang) {
-    for (const auto& [form, texts] : FOverlay[lang]) {
-      if (form.compare(FormName, Qt::CaseInsensitive) != 0) continue;
-      for (const auto& [id, text] : texts) {
-        QString key = id;
-        for (const auto& e : table.Entries())
-          if (e.Id.compare(id, Qt::CaseInsensitive) == 0) key = e.Id;
-        table.SetText(key, lang, text);
-      }
+    const auto texts = FOverlay[lang].constFind(form);
+    if (texts == FOverlay[lang].cend()) continue;
+    for (const auto& e : table.Entries()) {
+      const auto text = texts->constFind(e.Id.toCaseFolded());
+      if (text != texts->cend()) table.SetText(QString(e.Id), lang, *text);
     }
   }
+  FFormNames.insert(form, FormName);
   return FTables.emplace(FormName, std::move(table)).first->second;
 }
 
@@ -182,18 +190,15 @@ void TTranslationStore::LoadFile(const std::string& Path) {
   }
   for (int lang = 0; lang < 2; ++lang) {
     for (auto& [form, texts] : loaded[lang]) {
-      // Forms are matched without regard to letter case, like the file's sections.
-      QString target = form;
-      for (const auto& [name, table] : FTables)
-        if (name.compare(form, Qt::CaseInsensitive) == 0) target = name;
-      TTranslationTable* table = Find(target);
+      const QString folded = form.toCaseFolded();
+      auto name = FFormNames.constFind(folded);
+      TTranslationTable* table = name == FFormNames.cend() ? nullptr : Find(*name);
+      QHash<QString, QString>& overlay = FOverlay[lang][folded];
       for (auto& [id, text] : texts) {
-        QString key = id;
+        overlay.insert(id.toCaseFolded(), text);
+        // Only the form's own identifiers: an unknown one names nothing.
         if (table)
-          for (const auto& e : table->Entries())
-            if (e.Id.compare(id, Qt::CaseInsensitive) == 0) key = e.Id;
-        FOverlay[lang][target][key] = text;
-        if (table) table->SetText(key, lang, text);
+          if (const QString key = table->FindId(id); !key.isEmpty()) table->SetText(key, lang, text);
       }
     }
   }
@@ -210,6 +215,38 @@ void TTranslationStore::SaveFile(const std::string& Path) const {
     }
   }
   ini.UpdateFile();
+}
+
+// ---- shared texts ----
+
+namespace {
+
+const char* const kSharedTextForm[2] = {"fParam", "formMain"};  // message texts, main window's strings
+
+}  // namespace
+
+void AddSharedTexts(TTranslationTable& Table, bool MainWindow) {
+  const TSharedTexts& ru = BuiltInSharedTexts(TLanguage::Russian);
+  const TSharedTexts& en = BuiltInSharedTexts(TLanguage::English);
+  for (const TSharedTextId& t : SharedTextIds())
+    if (t.MainWindow == MainWindow)
+      Table.Add(QString::fromLatin1(t.Id), QString::fromStdString(ru.*t.Text), QString::fromStdString(en.*t.Text));
+}
+
+void ReloadSharedTexts() {
+  TTranslationStore& store = TTranslationStore::Instance();
+  const TTranslationTable* tables[2] = {store.Find(QString::fromLatin1(kSharedTextForm[0])),
+                                        store.Find(QString::fromLatin1(kSharedTextForm[1]))};
+  for (int lang = 0; lang < kLanguageCount; ++lang) {
+    const TLanguage language = static_cast<TLanguage>(lang);
+    TSharedTexts texts = SharedTextsFor(language);
+    for (const TSharedTextId& t : SharedTextIds()) {
+      const TTranslationTable* table = tables[t.MainWindow ? 1 : 0];
+      const QString id = QString::fromLatin1(t.Id);
+      if (table && table->Has(id)) texts.*t.Text = table->Text(id, lang).toStdString();
+    }
+    ReplaceSharedTexts(language, texts);
+  }
 }
 
 // ---- TTableRegistrar ----
@@ -379,6 +416,7 @@ void TLangDispatcher::ApplyQtTranslation(TLanguage Lang) {
 
 void TLangDispatcher::LoadAllFromFile(const std::string& Path) {
   TTranslationStore::Instance().LoadFile(Path);
+  ReloadSharedTexts();  // also when the forms that own them are gone
   ApplyAll();
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -60,6 +61,8 @@ class TTranslationTable {
   // Language index 0 Russian, 1 English. An unknown identifier gives an empty text.
   QString Text(const QString& Id, int Lang) const;
   bool Has(const QString& Id) const;
+  // The table's identifier that matches Id in any letter case; empty when none.
+  QString FindId(const QString& Id) const;
   const std::vector<TEntry>& Entries() const { return FEntries; }
   // Replaces one language's text of an identifier (adds the identifier when new).
   void SetText(const QString& Id, int Lang, const QString& Text);
@@ -67,7 +70,8 @@ class TTranslationTable {
  private:
   QString FFormName;
   std::vector<TEntry> FEntries;
-  std::map<QString, size_t> FIndex;
+  QHash<QString, size_t> FIndex;
+  QHash<QString, size_t> FFoldedIndex;  // case-folded identifier -> first entry of that spelling
 };
 
 // Builds a form's built-in table.
@@ -91,8 +95,11 @@ class TTranslationStore {
   void SaveFile(const std::string& Path) const;
 
  private:
+  // Forms and identifiers are matched without regard to letter case, like the
+  // file's sections and keys; the keys below are case-folded.
   std::map<QString, TTranslationTable> FTables;
-  std::map<QString, std::map<QString, QString>> FOverlay[2];  // form -> id -> text
+  QHash<QString, QString> FFormNames;                   // folded form -> registered name
+  QHash<QString, QHash<QString, QString>> FOverlay[2];  // folded form -> folded id -> text
 };
 
 // Lets a program that has not created the forms (the language file generator)
@@ -167,6 +174,14 @@ class TLangDispatcher : public QObject {
   QTranslator* FQtTranslator = nullptr;
   QString FFileName;
 };
+
+// The shared texts (link/shared_texts.h) as named strings of a table, as built
+// in: the 43 message texts belong to fParam's table, the main window's named
+// strings (strz*, strer*, strpopupFile) to formMain's.
+void AddSharedTexts(TTranslationTable& Table, bool MainWindow);
+// Installs the shared texts of both languages as those two tables hold them now
+// (a table not registered yet leaves its texts as they are). GUI thread.
+void ReloadSharedTexts();
 
 // The language file's name beside the program.
 inline constexpr const char* kLanguageFileName = "kortuner.sil";

@@ -11,7 +11,12 @@
 //     const TSharedTexts& t = SharedTexts();
 //     throw TModemException(t.strstr13);
 // so a message never mixes two languages. The sets live for the whole program.
+//
+// The language file may re-translate any of them: the window then installs a new
+// set for a language (ReplaceSharedTexts); a set once handed out is never changed
+// or freed, so a reader that took the old one reads it whole.
 #include <string>
+#include <vector>
 
 #include "platform/language.h"
 
@@ -26,9 +31,24 @@ struct TSharedTexts {
   std::string strz1, strz2, strz3, strz4, strz5, strz6, strz7, strz8;
   std::string strer1, strer2, strer3, strer4;
   std::string strpopupFile;
+
+  bool operator==(const TSharedTexts&) const = default;
 };
+
+// Every text by its identifier. MainWindow: one of the main window's named strings
+// (strz*, strer*, strpopupFile); otherwise one of the 43 message texts.
+struct TSharedTextId {
+  const char* Id;
+  std::string TSharedTexts::*Text;
+  bool MainWindow;
+};
+const std::vector<TSharedTextId>& SharedTextIds();
 
 // The set of the active language (a consistent snapshot; never a mix of two sets).
 const TSharedTexts& SharedTexts();
 // The set of a given language.
 const TSharedTexts& SharedTextsFor(TLanguage Lang);
+// The program's own texts of a language, whatever was installed since.
+const TSharedTexts& BuiltInSharedTexts(TLanguage Lang);
+// Makes Texts the set of Lang from now on (the same texts change nothing). GUI thread.
+void ReplaceSharedTexts(TLanguage Lang, const TSharedTexts& Texts);

@@ -19,6 +19,7 @@
 
 #include "config/form_update_ins.h"
 #include "config/form_update_insertion.h"
+#include "config/translation.h"
 #include "intel_hex_text.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
@@ -329,6 +330,14 @@ TEST_F(FirmwareTest, AnEmptySlotOffersNothing) {
   window_->FMainThread->SetCommand(kCmdFirmwareCheck);
   ASSERT_TRUE(WaitIdleLoop());
   EXPECT_FALSE(Dialog()->isVisible()) << "no image for this panel: no offer";
+  // ... but the user who asked is told why.
+  ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_.back(), "Для этой панели в программе нет встроенной прошивки.");
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  window_->FMainThread->SetCommand(kCmdFirmwareCheck);
+  ASSERT_TRUE(WaitUntil([this] { return messages_.size() == 2; }));
+  EXPECT_EQ(messages_.back(), "The program holds no built-in firmware for this panel.");
+  TLangDispatcher::Instance().SetActiveLanguage(1);
   window_->tbtnDisconnect->trigger();
   ASSERT_TRUE(Idle());
 
@@ -340,11 +349,43 @@ TEST_F(FirmwareTest, AnEmptySlotOffersNothing) {
   EXPECT_EQ(Dialog()->ChosenSlot(), 4);
   EXPECT_FALSE(Dialog()->btnUpdateVer->isEnabled());
   EXPECT_TRUE(Dialog()->lbError->text().toStdString().find("нет встроенной прошивки") != std::string::npos);
+  // What can be done here instead: the update from a HEX file.
+  EXPECT_FALSE(Dialog()->lbError->text().contains("«Перепрошить панель»"));
+  EXPECT_TRUE(Dialog()->lbError->text().contains("из файла HEX"));
   EXPECT_TRUE(Dialog()->lbNewName->isHidden());
   Dialog()->btnUpdateVer->click();
   Pump(200);
   EXPECT_EQ(BootLines(), std::vector<std::string>{});
   EXPECT_EQ(advices_, 0);
+}
+
+// A program built without any image: the menu's check says so, and a panel in
+// its boot loader is sent to the update from a HEX file, whatever the edition.
+TEST_F(FirmwareTest, WithoutAnyBuiltInImageTheUserIsToldWhatCanBeDone) {
+  CreateFirmwareWindow();
+  for (int slot = 1; slot <= TFirmwareStore::kSlots; ++slot) Dialog()->FImages.SetSlot(slot, {});
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  window_->N7->trigger();  // the confirmation box is answered Yes
+  ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_.back(), "Для этой панели в программе нет встроенной прошивки.");
+  EXPECT_FALSE(Dialog()->isVisible());
+  window_->tbtnDisconnect->trigger();
+  ASSERT_TRUE(Idle());
+
+  panel_->SetBootLoaderMode(true);
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Dialog()->isVisible(); }));
+  for (QRadioButton* edition : {Dialog()->rb_2_6, Dialog()->rb_2_4, Dialog()->rb_5_1}) {
+    edition->click();
+    EXPECT_FALSE(Dialog()->btnUpdateVer->isEnabled());
+    EXPECT_FALSE(Dialog()->lbError->text().contains("«Перепрошить панель»"));
+    EXPECT_TRUE(Dialog()->lbError->text().contains("из файла HEX"));
+  }
+  TLangDispatcher::Instance().SetActiveLanguage(2);
+  Dialog()->rb_2_6->click();
+  EXPECT_TRUE(Dialog()->lbError->text().contains("from a HEX file"));
+  TLangDispatcher::Instance().SetActiveLanguage(1);
 }
 
 TEST_F(FirmwareTest, AFailedStartIsNotAFinishedUpdate) {
@@ -438,6 +479,66 @@ TEST_F(FirmwareTest, AHexFileUpdatesThePanelAndTheSessionEnds) {
   EXPECT_EQ(logged("#Modem<-: +v"), 3);
   EXPECT_EQ(logged("#Modem<-: +BE"), 0);
   EXPECT_TRUE(window_->tbtnConnect->isEnabled());
+}
+
+// The blocks of a file written out by hand: eight grid rows a block; a grid
+// row that exists but holds nothing adds nothing, a row past the grid's end
+// goes as 16 "FF" bytes.
+TEST_F(FirmwareTest, AHexFileGoesOnTheWireInBlocksOfItsGridRows) {
+  const auto hex2 = [](unsigned v) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return std::string(b);
+  };
+  // Block `first` of a file of `fileRows` rows in a grid of `gridRows` data rows.
+  const auto block = [&](unsigned first, unsigned fileRows, unsigned gridRows) {
+    std::string data;
+    unsigned x = 0;  // sixteen "FF" bytes leave it as it is
+    for (unsigned r = first; r < first + 8; ++r) {
+      if (r >= gridRows) {
+        data += std::string(32, 'F');
+      } else if (r < fileRows) {
+        for (uint8_t b : FileRow(r)) {
+          data += hex2(b);
+          x ^= b;
+        }
+      }
+    }
+    return "+W" + hex2(first >> 8) + hex2(first) + ":" + data + ":" + hex2(x);
+  };
+  struct Case {
+    unsigned records;
+    unsigned gridRows;  // data rows of the grid: at least 8
+    std::vector<unsigned> starts;
+    size_t flashFF;     // bytes of "FF" the panel stores after the file's rows
+  };
+  CreateFirmwareWindow();
+  for (const Case& c : {Case{3, 8, {0}, 0}, Case{20, 20, {0, 8, 16}, 4 * 16}}) {
+    SCOPED_TRACE(c.records);
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    hexFile_ = HexFileOfRows(c.records);
+    const size_t before = LineCount();
+    window_->N4->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+    EXPECT_EQ(window_->formUpdateInsertion->GridRowCount(), static_cast<int>(c.gridRows) + 1);
+    std::vector<std::string> blocks, expected;
+    for (const std::string& l : Lines(before))
+      if (StartsWith(l, "+W")) blocks.push_back(l);
+    for (unsigned first : c.starts) expected.push_back(block(first, c.records, c.gridRows));
+    EXPECT_EQ(blocks, expected);
+    // The panel took each block's sum and the end command's four sums.
+    EXPECT_LT(IndexOf("+EE", before), LineCount());
+    std::vector<uint8_t> flash;
+    for (unsigned n = 0; n < c.records; ++n) {
+      const auto row = FileRow(n);
+      flash.insert(flash.end(), row.begin(), row.end());
+    }
+    flash.insert(flash.end(), c.flashFF, 0xFF);
+    EXPECT_EQ(panel_->Flash(), flash);
+    EXPECT_TRUE(panel_->UpdateCompleted());
+    EXPECT_FALSE(Contains(MemoText(), SharedTexts().strer2));
+  }
 }
 
 TEST_F(FirmwareTest, ARefusedHexFileSendsNothingAndTheSessionGoesOn) {

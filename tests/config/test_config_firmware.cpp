@@ -89,7 +89,7 @@ TEST(IntelHex, TwentyRecordsGiveTwentyRowsAndThreeBlocksTheLastPaddedWithFF) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"W0000", "W0008", "W0010"}));
 }
 
-TEST(IntelHex, ThreeRecordsMakeOneBlockOfThreeRowsAndFiveRowsOfFF) {
+TEST(IntelHex, ThreeRecordsMakeOneBlockOfThreeRowsAndNothingForTheEmptyGridRows) {
   const THexParseResult r = ParseIntelHex(HexFile(3));
   ASSERT_TRUE(r.Ok());
   THexGridModel grid;
@@ -98,11 +98,13 @@ TEST(IntelHex, ThreeRecordsMakeOneBlockOfThreeRowsAndFiveRowsOfFF) {
   EXPECT_EQ(grid.Cell(0, 3), "0002");
   EXPECT_EQ(grid.Cell(0, 4), "");  // rows 4 to 8 exist but are empty
   EXPECT_EQ(grid.Cell(5, 8), "");
-  const Rows rows = ToRows(r.image);
+  // The grid's rows 4 to 8 go as rows without bytes; only rows past the grid are FF.
+  Rows rows = ToRows(r.image);
+  rows.resize(static_cast<size_t>(grid.rowCount() - 1));
   uint8_t x = 0;
   const std::string text = BootBlockText(rows, 0, true, x);
-  EXPECT_EQ(text.size(), 5u + 1 + 8 * 32 + 1 + 2);
-  EXPECT_EQ(text.substr(6 + 3 * 32, 5 * 32), std::string(5 * 32, 'F'));
+  EXPECT_EQ(text.size(), 5u + 1 + 3 * 32 + 1 + 2);
+  EXPECT_EQ(text.substr(text.size() - 3, 1), ":");
 }
 
 TEST(IntelHex, ARecordAtFFF0IsFollowedByTheNextPage) {

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -24,12 +26,15 @@
 #include "config/dlg_splash.h"
 #include "config/f_param.h"
 #include "config/form_about.h"
+#include "config/form_main.h"
 #include "config/mkey_change.h"
 #include "config/terminal_form.h"
 #include "config/translation.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "link/shared_texts.h"
 #include "platform/language.h"
+#include "platform/program_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -259,10 +264,7 @@ class LanguageFile : public Translation {
     dir = fs::temp_directory_path() / ("kortuner_h7_sil_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     // Every table as built in, to put back afterwards.
-    TdlgConnect c(nullptr, [] { return std::vector<TPortEntry>{}; });
-    TdlgSplash s;
-    TfParam p;
-    TFormAbout a;
+    for (const auto& [form, builder] : TTableRegistrar::All()) TTranslationStore::Instance().Table(form, builder);
     TTranslationStore::Instance().SaveFile((dir / "builtin.sil").string());
   }
   void TearDown() override {
@@ -328,6 +330,49 @@ TEST_F(LanguageFile, FormFirstCreatedAfterTheLoadTakesItsTextsInAnyLetterCase) {
   EXPECT_EQ(translator->Str("Button1.Caption", 0), "Пуск");
   TLangDispatcher::Instance().SetActiveLanguage(2);
   EXPECT_EQ(button->text(), "Go");
+}
+
+// The shared texts come from the language file like every other text: the
+// message texts from the parameters dialog's sections, the page tree, error and
+// help file texts from the main window's.
+TEST_F(LanguageFile, SharedTextsAreTranslatedThere) {
+  {
+    std::ofstream out(dir / "shared.sil", std::ios::binary);
+    out << Utf8ToCp1251("[fParam:English]\r\nstrstr13=The line is busy\r\nSTRSTR41=Yes\r\n"
+                        "[formMain:Russian]\r\nstrz3=Приемник GPS\r\nstrer1=Порт не открыт!\r\n"
+                        "[formMain:English]\r\nstrpopupFile=K2HelpEn.hlp\r\n");
+  }
+  QTemporaryDir folder;
+  OverrideProgramFolder(folder.path().toStdString());
+  const TSharedTexts& before = SharedTexts();
+  {
+    TformMain window;
+    window.Timer2->stop();
+    TLangDispatcher::Instance().LoadAllFromFile((dir / "shared.sil").string());
+    EXPECT_EQ(SharedTexts().strz3, "Приемник GPS");
+    EXPECT_EQ(SharedTexts().strer1, "Порт не открыт!");
+    EXPECT_EQ(SharedTexts().strstr13, "ОШИБКА! Линия занята(BUSY)!");  // only English changed
+    EXPECT_EQ(window.tv1->topLevelItem(2)->text(0), "Приемник GPS");
+    // A set taken before the load stays as it was.
+    EXPECT_EQ(before.strz3, "Настройка GPS приемника");
+    TLangDispatcher::Instance().SetActiveLanguage(2);
+    EXPECT_EQ(SharedTexts().strstr13, "The line is busy");
+    EXPECT_EQ(SharedTexts().strstr41, "Yes");
+    EXPECT_EQ(SharedTexts().strstr42, "NO");
+    EXPECT_EQ(SharedTexts().strpopupFile, "K2HelpEn.hlp");
+    EXPECT_EQ(window.tv1->topLevelItem(2)->text(0), "GPS receiver setup");
+  }
+  OverrideProgramFolder("");
+}
+
+TEST_F(LanguageFile, ShippedFileHoldsTheSharedTexts) {
+  TIniFile ini(KORTUNER_SIL_FILE);
+  EXPECT_EQ(ini.ReadString("fParam:Russian", "strstr13", ""), "ОШИБКА! Линия занята(BUSY)!");
+  EXPECT_EQ(ini.ReadString("fParam:English", "strstr43", ""), "Settings saving complete");
+  EXPECT_EQ(ini.ReadString("formMain:English", "strz4", ""), "Events, outputs setup");
+  EXPECT_EQ(ini.ReadString("formMain:Russian", "strer4", ""),
+            "ОШИБКА! Прошивка не обновлена! Не удалось активировать загрузчик.");
+  EXPECT_EQ(ini.ReadString("formMain:Russian", "strpopupFile", ""), "K2Help.hlp");
 }
 
 TEST_F(LanguageFile, MissingFileThrowsAndChangesNothing) {
