@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "config/feature_gates.h"
+#include "config/translation.h"
 #include "config/form_main.h"
 #include "config/form_rdlg.h"
 #include "config/out_array.h"
@@ -234,7 +235,11 @@ bool TController::ConnectSteps(bool& returnedEarly) {
       StatusPanel(5, buf);
     }
     const int32_t mode = GetWorkMode();
-    UiSync::Call([this, mode] { FWindow->ApplyKeyOptions(true, mode == 2 || mode == 3); });
+    // A mode that could not be read says nothing about the keys: the switch
+    // keeps its state (a later write would otherwise switch them off).
+    const bool modeRead = mode != kWorkModeUnread;
+    UiSync::Call([this, mode, modeRead] { FWindow->ApplyKeyOptions(true, !modeRead || mode == 2 || mode == 3); });
+    if (!modeRead) Memo(WindowText("strWorkModeUnread").toStdString());
   } else {
     UiSync::Call([this] { FWindow->ApplyKeyOptions(false, true); });
   }
@@ -367,18 +372,51 @@ void TController::RunPageRoutine(bool write) {
   EnableUI();
 }
 
+QString TController::WindowText(const char* id) {
+  QString text;
+  UiSync::Call([&] { text = FWindow->siLang1->Str(id); });
+  return text;
+}
+
+// The end of Read all or Write all. A run that the session's end broke off
+// (the line lost, a modem error, a disconnect) says so and names the page it
+// stopped on; `error` is the exception that broke it off, if any.
+void TController::AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
+                                  const std::exception_ptr& error) {
+  if (!stoppedAt) {
+    FOutArray->AddMessage(Q(done));
+    return;
+  }
+  const TPageInfo* info = FWindow->PageInfoOf(stoppedAt);
+  QString text = WindowText(brokenId).arg(info ? Q(SharedTexts().*(info->treeText)) : QString());
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const TModemException&) {
+    // Already in the log (the page routine wrote it).
+  } catch (const std::exception& e) {
+    text += "\n" + QString::fromStdString(e.what());
+  } catch (...) {
+  }
+  FOutArray->AddMessage(text);
+}
+
 void TController::ReadAllPages() {
   DisableUI();
   std::exception_ptr error;
+  const TformIncl* stoppedAt = nullptr;  // the page the run was broken off on
   try {
     const auto& pages = FWindow->Pages();
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+      stoppedAt = it->page;
       if (Cancelled()) break;
       FCurrentPage.store(it->page);
-      if (it->info->skipOnNewLine && GetNewLineFlag()) continue;
-      ShowPage(it->page);
-      PauseMs(FTimings.ReadAllShowMs);
-      ReadPage();
+      if (!(it->info->skipOnNewLine && GetNewLineFlag())) {
+        ShowPage(it->page);
+        PauseMs(FTimings.ReadAllShowMs);
+        ReadPage();
+        if (Cancelled()) break;  // this page's read was cut short
+      }
+      stoppedAt = nullptr;
     }
   } catch (...) {
     error = std::current_exception();
@@ -388,27 +426,32 @@ void TController::ReadAllPages() {
     FCurrentPage.store(common);
   }
   EnableUI();
-  FOutArray->AddMessage(Q(SharedTexts().strstr29));
+  AllPagesMessage(SharedTexts().strstr29, "strReadAllBroken", stoppedAt, error);
   if (error) std::rethrow_exception(error);
 }
 
 void TController::WriteAllPages() {
   DisableUI();
   std::exception_ptr error;
+  const TformIncl* stoppedAt = nullptr;  // the page the run was broken off on
   try {
     for (const auto& entry : FWindow->Pages()) {
-      if (Cancelled()) break;
       if (!entry.info->writable) continue;  // pages that are only read
+      stoppedAt = entry.page;
+      if (Cancelled()) break;
       FCurrentPage.store(entry.page);
       ShowPage(entry.page);
-      if (entry.info->skipOnNewLine && GetNewLineFlag()) continue;
-      WritePage();
+      if (!(entry.info->skipOnNewLine && GetNewLineFlag())) {
+        WritePage();
+        if (Cancelled()) break;  // this page's write was cut short
+      }
+      stoppedAt = nullptr;
     }
   } catch (...) {
     error = std::current_exception();
   }
   EnableUI();
-  FOutArray->AddMessage(Q(SharedTexts().strstr43));
+  AllPagesMessage(SharedTexts().strstr43, "strWriteAllBroken", stoppedAt, error);
   if (error) std::rethrow_exception(error);
 }
 

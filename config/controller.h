@@ -15,6 +15,7 @@
 // exchanges on the line.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ struct TControllerTimings {
   int GpsAccessOffMs = 15000;    // wait for "OK" after "GPSACCESS_OFF"
 };
 
+// GetWorkMode's answer when the panel's work mode could not be read.
+inline constexpr int32_t kWorkModeUnread = 255;
+
 class TController {
  public:
   // Created on the window's thread. `modemMode` is the connection kind chosen
@@ -79,7 +83,7 @@ class TController {
   void EnableUI();
 
   // ---- pages (command loop) ----
-  void SetPage(TformIncl* page);  // window's thread, before a read or write command
+  void SetPage(TformIncl* page);  // the command loop, as a read or write page command starts
   TformIncl* CurrentPage() const { return FCurrentPage.load(); }
   void ReadPage();
   void WritePage();
@@ -204,6 +208,10 @@ class TController {
   void Memo(const std::string& text);             // time-stamped log line
   void CloseProgressDialog();
   void RunPageRoutine(bool write);
+  // A text of the main window's translation table, in the active language.
+  QString WindowText(const char* id);
+  void AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
+                       const std::exception_ptr& error);
   void StatusPanel(int index, const std::string& text);
   void SetUiLocked(bool locked);
   bool Cancelled() const { return FCancel.load(); }

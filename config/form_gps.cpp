@@ -342,9 +342,9 @@ void TformGPS::RzButton1Click() {
 }
 
 void TformGPS::RzButton2Click() {
-  // A code given while the loop runs another command would be lost, and the
-  // button would stay disabled.
-  if (!formMain || !formMain->FMainThread || formMain->FMainThread->Command() != kCmdIdle) return;
+  // Given while the loop runs another command, the read waits for it; the
+  // button stays disabled until the read has run.
+  if (!formMain || !formMain->FMainThread) return;
   ProgressBar1->setRange(0, 8);
   ProgressBar1->setValue(0);
   ProgressBar1->setVisible(true);

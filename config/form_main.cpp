@@ -116,6 +116,13 @@ TTranslationTable MainTable() {
   t.Add("StatusPanel0", "Com-порт:", "Com-port:");
   t.Add("StatusPanel1", "Телефон:", "Phone:");
   t.Add("StatusPanel2", "Версия прошивки:", "Firmware version:");
+  // Read all / Write all broken off by the session's end; %1 is the page.
+  t.Add("strReadAllBroken", "Чтение настроек не завершено: остановлено на странице \"%1\"",
+        "Settings reading not complete: stopped at page \"%1\"");
+  t.Add("strWriteAllBroken", "Запись настроек не завершена: остановлена на странице \"%1\"",
+        "Settings saving not complete: stopped at page \"%1\"");
+  t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
+        "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
   t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");
   t.Add("strCannotOpen", "Не удалось открыть:\n%1\nВ системе нет программы, которая его откроет.",
         "Cannot open:\n%1\nNo program on this system opens it.");
@@ -861,22 +868,22 @@ void TformMain::SessionFinished(int serial) {
     tbtnDisconnectClick();
 }
 
-void TformMain::SetCommand(uint8_t code) {
-  if (FMainThread) FMainThread->SetCommand(code);
+void TformMain::SetCommand(uint8_t code, TformIncl* page) {
+  if (FMainThread) FMainThread->SetCommand(code, page);
 }
 
+// The page goes with the code: the loop hands it to the controller when the
+// command starts, so that it never changes the page of a command running.
 void TformMain::tbtnReadClick() {
   if (!FController || !FCurrentPage) return;
   FCurrentPage->ClearPage();
-  FController->SetPage(FCurrentPage);
-  SetCommand(kCmdReadPage);
+  SetCommand(kCmdReadPage, FCurrentPage);
 }
 
 void TformMain::tbtnWriteClick() {
   if (!FController || !FCurrentPage) return;
   FCurrentPage->ResetHighlight();
-  FController->SetPage(FCurrentPage);
-  SetCommand(kCmdWritePage);
+  SetCommand(kCmdWritePage, FCurrentPage);
 }
 
 void TformMain::tbtnReadAllClick() {
@@ -981,17 +988,32 @@ void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
       formCommon->RzGroupBox3->setVisible(true);
     }
   }
-  if (newLine) {
-    // The Touch Memory keys node goes for the rest of the run.
-    for (int i = tv1->topLevelItemCount() - 1; i >= 0; --i)
-      if (tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == kKeysStateIndex) {
-        QSignalBlocker block(tv1);
-        delete tv1->takeTopLevelItem(i);
-      }
-  }
+  // The Touch Memory keys node follows each panel: gone for a new-line one,
+  // back in its place for any other.
+  SetKeysNodeShown(!newLine);
   if (formHistory) formHistory->SetNewLineColumns(newLine);
   FHexUpdateAllowed = n4Enabled;
   N4->setEnabled(n4Enabled);
+}
+
+void TformMain::SetKeysNodeShown(bool shown) {
+  QSignalBlocker block(tv1);
+  int at = 0;  // where the node stands in the tree's order
+  for (int stateIndex : kTreeOrder) {
+    if (stateIndex == kKeysStateIndex) break;
+    for (int i = 0; i < tv1->topLevelItemCount(); ++i)
+      if (tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == stateIndex) ++at;
+  }
+  QTreeWidgetItem* node = tv1->topLevelItem(at);
+  const bool there = node && node->data(0, Qt::UserRole).toInt() == kKeysStateIndex;
+  if (there && !shown) {
+    delete tv1->takeTopLevelItem(at);
+  } else if (!there && shown && formKeys) {
+    node = new QTreeWidgetItem;
+    node->setData(0, Qt::UserRole, kKeysStateIndex);
+    tv1->insertTopLevelItem(at, node);
+    FillPageTree();
+  }
 }
 
 void TformMain::ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) {

@@ -195,6 +195,8 @@ class TformMain : public QMainWindow {
   void SetConnectedState();
   void ApplyPanelLine(bool newLine, bool n4Enabled);
   void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed);
+  // Takes the Touch Memory keys node out of the page tree, or puts it back in its place.
+  void SetKeysNodeShown(bool shown);
   // The panel answers from its boot loader: the update dialog takes the session.
   void BootLoaderFound();
 
@@ -264,7 +266,7 @@ class TformMain : public QMainWindow {
   void N6Click();
   bool OpenWithSystem(const QUrl& url);
   void SelectTreeNodeOf(TformIncl* page);
-  void SetCommand(uint8_t code);
+  void SetCommand(uint8_t code, TformIncl* page = nullptr);
 
   std::vector<TPage> FPages;
   mutable std::mutex FResumeMutex;

@@ -32,9 +32,31 @@ void TMainThread::Stop() {
   Wake();
 }
 
-void TMainThread::SetCommand(uint8_t code) {
-  FCommand.store(code);
+void TMainThread::SetCommand(uint8_t code, TformIncl* page) {
+  if (code == kCmdIdle) return;  // nothing to run
+  {
+    std::lock_guard<std::mutex> lock(FCommandMutex);
+    FPending.push_back({code, page});
+  }
   Wake();
+}
+
+uint8_t TMainThread::Command() const {
+  std::lock_guard<std::mutex> lock(FCommandMutex);
+  if (FCommand != kCmdIdle) return FCommand;
+  return FPending.empty() ? uint8_t{kCmdIdle} : FPending.front().code;
+}
+
+uint8_t TMainThread::TakeCommand() {
+  std::lock_guard<std::mutex> lock(FCommandMutex);
+  if (FCommand != kCmdIdle) return FCommand;
+  if (FPending.empty()) return kCmdIdle;
+  const TPending next = FPending.front();
+  FPending.pop_front();
+  // The page is handed over before the code shows as running.
+  if (next.page) FController->SetPage(next.page);
+  FCommand = next.code;
+  return next.code;
 }
 
 void TMainThread::Wake() {
@@ -121,16 +143,19 @@ void TMainThread::Execute() {
   } else {
     try {
       UiSync::Call([this] { FController->ApplyFeatureGates(); });
-      FCommand.store(kCmdIdle);
       FController->SetLoopRunning(true);
       while (!FTerminated.load()) {
         FController->ServeLoopRequests();
-        const uint8_t code = FCommand.load();
+        const uint8_t code = TakeCommand();
         if (code == kCmdIdle) {
           FController->KeepAlive();
           SleepMs(50);
-        } else if (RunCommand(code)) {
-          FCommand.store(kCmdIdle);
+        } else {
+          // A code no routine answers to is let go like a finished one, so
+          // that it never holds up the commands given after it.
+          RunCommand(code);
+          std::lock_guard<std::mutex> lock(FCommandMutex);
+          FCommand = kCmdIdle;
         }
         SleepMs(50);
       }

@@ -1,16 +1,19 @@
 #pragma once
 // TMainThread: the command loop of one connection. Runs the controller's
 // connect sequence, then serves the one-byte command codes that the window
-// sets, sending the idle keep-alive in between, and runs the controller's
-// disconnect when it ends for whatever reason.
+// sets, in the order they were given, sending the idle keep-alive only while
+// none is pending, and runs the controller's disconnect when it ends for
+// whatever reason.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <functional>
 #include <thread>
 
 class TController;
+class TformIncl;
 
 // Command codes the window hands to the loop.
 enum : uint8_t {
@@ -45,9 +48,15 @@ class TMainThread {
   TMainThread& operator=(const TMainThread&) = delete;
 
   void Start();
-  // Sets the code and wakes the loop, so a command never waits for a pause to end.
-  void SetCommand(uint8_t code);
-  uint8_t Command() const { return FCommand.load(); }
+  // Queues the code and wakes the loop, so a command never waits for a pause
+  // to end. A code given while another command runs is run after it (and after
+  // those given before it), never lost. `page` (read and write page) is the
+  // page the command acts on, handed to the controller when the command starts,
+  // so a command that waits does not change the page of the one running.
+  void SetCommand(uint8_t code, TformIncl* page = nullptr);
+  // The code running or, when none runs, the next one pending; kCmdIdle when
+  // the loop has nothing to do.
+  uint8_t Command() const;
   // Cancels the controller (which aborts the modem worker) and asks the loop to end.
   void Stop();
   bool Terminated() const { return FTerminated.load(); }
@@ -75,8 +84,18 @@ class TMainThread {
   void SleepMs(int ms);
   void Wake();
 
+  // Takes the next pending code as the running one (kCmdIdle: none pending).
+  uint8_t TakeCommand();
+
+  struct TPending {
+    uint8_t code;
+    TformIncl* page;
+  };
+
   TController* FController;
-  std::atomic<uint8_t> FCommand{0};
+  mutable std::mutex FCommandMutex;
+  uint8_t FCommand = 0;             // under FCommandMutex: the code running
+  std::deque<TPending> FPending;    // under FCommandMutex: codes given, oldest first
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   std::mutex FWakeMutex;

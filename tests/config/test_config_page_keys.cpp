@@ -522,6 +522,40 @@ TEST_F(KeysPageTest, TheConnectSwitchesTheKeysOffOutsideModes2And3) {
   EXPECT_FALSE(Page()->Updating());
 }
 
+// A work mode that could not be read at connect says nothing about the keys:
+// the switch keeps its state, the log says why, and the next write sends
+// what the switch holds (never "off" for a read that failed).
+TEST_F(KeysPageTest, AnUnreadWorkModeKeepsTheSwitch) {
+  settingMs_ = 150;
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    window_.reset();  // (its exit writes current.ini)
+    WriteIni(std::string("[formKeys]\r\ncb=") + (on ? "1" : "0") + "\r\n");
+    CreateWindow();
+    ASSERT_EQ(Page()->cb->isChecked(), on);
+    std::vector<std::string> boxes;
+    Page()->FShowBox = [&](const QString& text) { boxes.push_back(text.toStdString()); };
+    panel_->AddFault(VirtualPanel::Fault::NoReply("+flagren", -1));
+    const size_t before = LineCount();
+    ConnectPanel();
+    panel_->ClearFaults();
+    EXPECT_GE(CountLines("+flagren", before), 1);
+    EXPECT_EQ(Page()->cb->isChecked(), on);
+    EXPECT_FALSE(Page()->SaveKeyInHistCB->isHidden());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(Page()->Updating());
+    ASSERT_TRUE(WaitUntil([&] {
+      return window_->Memo1->toPlainText().contains(window_->siLang1->Str("strWorkModeUnread"));
+    }));
+    const size_t writesBefore = panel_->Writes().size();
+    RunCommand(window_->tbtnWrite);
+    const auto writes = WritesFrom(writesBefore);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), on ? "touchon00" : "touchonFF");
+    Disconnect();
+  }
+}
+
 // In work modes 2 and 3 input 5 carries the reader: its flag boxes on the
 // Events page are enabled exactly while the keys are on, whether the switch
 // is changed or loaded from a settings file.
@@ -623,6 +657,36 @@ TEST_F(KeysPageTest, ReadAllOnAPanelWithoutKeysKeepsTheList) {
     ConnectPanel(version);
     RunCommand(window_->tbtnReadAll);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1:0123456789ABCDEF", "2:FEDCBA9876543210"}));
+    Disconnect();
+  }
+}
+
+// The tree's Keys node follows each panel: gone for a new-line panel, back in
+// its place for an older one (whose Read all reads the page), gone again for
+// the next new-line one.
+TEST_F(KeysPageTest, TheKeysNodeFollowsEachPanel) {
+  auto states = [this] {
+    std::vector<int> out;
+    for (int i = 0; i < window_->tv1->topLevelItemCount(); ++i)
+      out.push_back(window_->tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    return out;
+  };
+  const std::vector<int> all = {0, 1, 7, 2, 3, 4, 5, 6};
+  const std::vector<int> withoutKeys = {0, 1, 7, 2, 3, 4, 5};
+  CreateWindow();
+  EXPECT_EQ(states(), all);
+  for (const char* version : {"REV 07.502.500", "REV 07.502.146", "REV 07.502.501", "REV 07.500.103"}) {
+    SCOPED_TRACE(version);
+    const bool newLine = std::string(version).substr(11) >= "500";
+    ConnectPanel(version);
+    EXPECT_EQ(states(), newLine ? withoutKeys : all);
+    if (!newLine) {
+      QTreeWidgetItem* keys = window_->tv1->topLevelItem(7);
+      EXPECT_EQ(keys->text(0).toStdString(), SharedTexts().strz8);
+      window_->ShowPage(window_->formCommon);
+      window_->tv1->setCurrentItem(keys);
+      EXPECT_EQ(window_->FCurrentPage, static_cast<TformIncl*>(Page()));
+    }
     Disconnect();
   }
 }
