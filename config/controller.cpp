@@ -92,8 +92,6 @@ void TController::HighlightField(QWidget* label, bool ok) {
 
 // ---------------------------------------------------------------- session
 
-bool TController::GetNewLineFlag() const { return FNewLine.load(); }
-
 int32_t TController::GetWorkMode() { return FDevice->ReadFlagRenMode(); }
 
 bool TController::CableConnect() { return FDevice->CableConnect(); }
@@ -110,26 +108,40 @@ void TController::Cancel() {
 
 void TController::ClearAbort() { FModem->ResetAbort(); }
 
+TPanelIdentity TController::Identity() const {
+  std::lock_guard<std::mutex> lock(FIdentityMutex);
+  return FIdentity;
+}
+
+void TController::SetIdentity(const TPanelIdentity& identity) {
+  {
+    std::lock_guard<std::mutex> lock(FIdentityMutex);
+    FIdentity = identity;
+  }
+  // The command set picks its reply and record layouts by these two.
+  FDevice->FFamilyCode = identity.family;
+  FDevice->FNewFlag = identity.newLine ? 1 : 0;
+}
+
 bool TController::IdentifyVersion() {
   std::string version;
   FDevice->ReadVersion(version);  // raises when the panel does not answer
   const bool supported = TDevKorvant::IsVersionSupported(version);
+  TPanelIdentity id = Identity();
   if (supported) {
-    FVersionText = version;
     const TFirmwareNumbers n = ParseFirmwareNumbers(version);
-    FVersionMajor = n.major;
-    FVersionMinor = n.minor;
+    id.versionText = version;
+    id.major = n.major;
+    id.minor = n.minor;
+    id.family = FamilyCodeFor(n.major, n.minor);
     StatusPanel(2, version);
-    FFamilyCode = FamilyCodeFor(FVersionMajor, FVersionMinor);
-    FDevice->FFamilyCode = FFamilyCode;
   }
-  // Tested with whatever the minor number holds, also after a rejected version.
-  const bool newLine = FVersionMinor >= 500;
-  if (newLine) {
-    FDevice->FNewFlag = 1;
-    FNewLine.store(true);
-  }
-  const bool n4Enabled = FDevice->FNewFlag == 0;
+  // Tested with whatever the minor number holds, also after a rejected version;
+  // once set, it stays for the session.
+  const bool newLine = id.minor >= 500;
+  id.newLine = id.newLine || newLine;
+  SetIdentity(id);
+  const bool n4Enabled = !id.newLine;
   UiSync::Call([this, newLine, n4Enabled] { FWindow->ApplyPanelLine(newLine, n4Enabled); });
   return supported;
 }
@@ -148,7 +160,8 @@ bool TController::Connect() {
   if (returnedEarly) return result;
   // Firmware-update resume state.
   if (FModemMode) {
-    if (result) FWindow->FResumeCapable.store(FVersionMajor == 502 && FVersionMinor >= 79);
+    const TPanelIdentity id = Identity();
+    if (result) FWindow->FResumeCapable.store(id.major == 502 && id.minor >= 79);
   } else {
     FWindow->ResetResumeState();
   }
@@ -156,8 +169,10 @@ bool TController::Connect() {
 }
 
 bool TController::ConnectSteps(bool& returnedEarly) {
-  FRtvFuncFlag = 0;
-  FWindow->FModelIndex.store(0);
+  TPanelIdentity id = Identity();
+  id.rtvFlag = 0;
+  SetIdentity(id);
+  FWindow->ForgetUpdateEdition();
   FModem->FPort->FAbort.store(false);
   const TSharedTexts& t = SharedTexts();
   // The panels this session fills start empty: a panel that it does not read
@@ -215,9 +230,10 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   PauseMs(FTimings.IdentifyPauseMs);
   const bool identified = IdentifyVersion();
   Status(kShellCheckText);
+  id = Identity();
 
   // Shell check: a rejected version leaves the major number at 0.
-  if (FVersionMajor > 502 || FVersionMajor < 500) {
+  if (id.major > 502 || id.major < 500) {
     returnedEarly = true;
     FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
@@ -227,7 +243,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   }
 
   // IMEI and key options.
-  if (FVersionMajor == 502 && FVersionMinor >= 146 && FVersionMinor <= 499) {
+  if (id.major == 502 && id.minor >= 146 && id.minor <= 499) {
     std::string imei;
     if (FDevice->ReadImei(imei)) {
       char buf[160];
@@ -235,6 +251,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
       StatusPanel(5, buf);
     }
     const int32_t mode = GetWorkMode();
+    id.workMode = mode;
     // A mode that could not be read says nothing about the keys: the switch
     // keeps its state (a later write would otherwise switch them off).
     const bool modeRead = mode != kWorkModeUnread;
@@ -245,28 +262,31 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   }
 
   // Memory chip and model.
-  FAt45Chip = 1;
-  if (FVersionMajor == 502 && FVersionMinor >= 116) {
+  id.at45Chip = true;
+  if (id.major == 502 && id.minor >= 116) {
     std::string code;
     if (FDevice->ReadTypePan(code)) {
       const TTypePanInfo info = DecodeTypePan(code);  // a code that is not hex raises
-      FAt45Chip = info.at45Chip ? 1 : 0;
+      id.at45Chip = info.at45Chip;
       if (info.modelIndex != 0) {
-        FModelIndex = info.modelIndex;
-        FWindow->FModelIndex.store(info.modelIndex);
-        FHardwareType = info.hardwareType;
+        id.modelIndex = info.modelIndex;
+        id.hardwareType = info.hardwareType;
       }
       StatusPanel(3, info.StatusText());
     }
   }
+  SetIdentity(id);
   // Kept beyond the session: a later connect to the same panel in its boot
   // loader learns nothing of its chip.
-  FWindow->FLastAt45Chip.store(FAt45Chip);
+  FWindow->SetLastIdentified(id);
 
   // RTV function.
-  if (FHardwareType == 25) {
+  if (id.hardwareType == 25) {
     std::string value;
-    if (FDevice->ReadRtvFunc(value)) FRtvFuncFlag = value == "00" ? 1 : 0;
+    if (FDevice->ReadRtvFunc(value)) {
+      id.rtvFlag = value == "00" ? 1 : 0;
+      SetIdentity(id);
+    }
   }
 
   CloseProgressDialog();

@@ -27,18 +27,6 @@ QString NotWrittenLine(const QString& Title, const std::string& Why) {
 
 }  // namespace
 
-TPanelIdentity TController::Identity() const {
-  TPanelIdentity p;
-  p.family = FFamilyCode;
-  p.major = FVersionMajor;
-  p.minor = FVersionMinor;
-  p.newLine = FNewLine.load();
-  p.hardwareType = FHardwareType;
-  p.modelIndex = FModelIndex;
-  p.rtvFlag = FRtvFuncFlag;
-  return p;
-}
-
 void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
   HighlightField(Field.label, Ok);
   HighlightField(Field.label2, Ok);

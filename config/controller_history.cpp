@@ -23,16 +23,16 @@ constexpr int kPageRecords = 32;
 // True when the ring's last slot holds a record, i.e. the ring has wrapped.
 // False with `ok` false when the probe could not be read.
 bool TController::HistoryRingWrapped(bool& ok) {
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   TRecordLines probe;
   ok = FDevice->ReadRecords(max, 1, probe) && !probe.empty();
-  return ok && RecordLineValue(probe.front()) != EmptyRecord(FFamilyCode);
+  return ok && RecordLineValue(probe.front()) != EmptyRecord(Identity().family);
 }
 
 // The page that ends just before `end` (0..Max+1): across the ring's end when
 // the ring has wrapped, else only the records from 0.
 void TController::ShowHistoryPageEndingAt(int end) {
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   TRecordLines list;
   if (end >= kPageRecords) {
     if (FDevice->ReadRecords(end - kPageRecords, kPageRecords, list)) ShowHistoryRecords(list);
@@ -70,7 +70,7 @@ void TController::ReadHistoryOlder() {
 
 void TController::ReadHistoryNewer() {
   if (FHistoryFwdPos < 0) return;
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   const int end = (FHistoryFwdPos + kPageRecords + 1) % (max + 1);
   if (end >= kPageRecords) {
     ShowHistoryPageEndingAt(end);
@@ -116,7 +116,7 @@ void TController::ShowHistoryRecords(const TRecordLines& list) {
   if (ParseRecordIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;
   if (ParseRecordIndex(RecordLineName(list.back()), last)) FHistoryFwdPos = last;
   THistoryRowOptions options;
-  options.family = FFamilyCode;
+  options.family = Identity().family;
   options.newLine = GetNewLineFlag();
   UiSync::Call([&] { options.dms = page->cbFormat->isChecked(); });
   for (auto it = list.rbegin(); it != list.rend(); ++it) {

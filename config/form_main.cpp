@@ -202,7 +202,6 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   siLang1->Apply();
   connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
   UpdateStrings();
-  FModelIndex.store(0);
   FOutArray = new TOutArray();
   CreatePages();
   LoadStartSettings();
@@ -768,7 +767,7 @@ void TformMain::tbtnConnectClick() {
   if (FInConnect || FMainThread) return;
   FInConnect = true;
   FDisconnectRequested = false;
-  FModelIndex.store(0);
+  ForgetUpdateEdition();
   TIniFile ini;
   bool iniRead = true;
   try {

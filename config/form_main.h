@@ -151,15 +151,20 @@ class TformMain : public QMainWindow {
   std::atomic<bool> FResumeCapable{false};
   std::array<std::atomic<int>, 4> FBlockXor{};
   std::atomic<int> FXorIndex{1};
-  std::atomic<int> FModelIndex{0};
-  // The memory chip of the last panel identified in this run: 1 AT45DB161D,
-  // 0 M45PE16 (the status bar is cleared when a session ends).
-  std::atomic<int> FLastAt45Chip{1};
   std::atomic<bool> FUpdateDialogVisible{false};
   bool FRtsFlag = false;
   int FHelpContext = 0;
   int FLanguage = 1;
   bool FCreating = false;
+
+  // The last panel identified in this run, as its session published it: a
+  // later connect to a panel in its boot loader learns nothing of its chip.
+  // Any thread.
+  TPanelIdentity LastIdentified() const;
+  void SetLastIdentified(const TPanelIdentity& panel);
+  // A connect begins: the update dialog forgets the edition picked for the
+  // last panel. Any thread.
+  void ForgetUpdateEdition();
 
   void SetResumeRow(int row) { FResumeRow.store(row); }
   void ResetResumeState();
@@ -271,6 +276,8 @@ class TformMain : public QMainWindow {
   std::vector<TPage> FPages;
   mutable std::mutex FResumeMutex;
   std::string FResumeImage;  // ImageKey the resume state belongs to (under FResumeMutex)
+  mutable std::mutex FLastPanelMutex;
+  TPanelIdentity FLastPanel;  // under FLastPanelMutex
   bool FInConnect = false;            // the connect handler runs (dialogs shown)
   bool FDisconnectRequested = false;  // a disconnect click came while it ran
   bool FShownOnce = false;

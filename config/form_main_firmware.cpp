@@ -15,6 +15,20 @@
 #include "config/out_appliers.h"
 #include "config/translation.h"
 
+TPanelIdentity TformMain::LastIdentified() const {
+  std::lock_guard<std::mutex> lock(FLastPanelMutex);
+  return FLastPanel;
+}
+
+void TformMain::SetLastIdentified(const TPanelIdentity& panel) {
+  std::lock_guard<std::mutex> lock(FLastPanelMutex);
+  FLastPanel = panel;
+}
+
+void TformMain::ForgetUpdateEdition() {
+  if (formUpdateIns) formUpdateIns->ForgetEdition();
+}
+
 TFirmwareResume TformMain::FirmwareResume() const {
   std::lock_guard<std::mutex> lock(FResumeMutex);
   TFirmwareResume r;

@@ -21,6 +21,7 @@
 #include <QDialog>
 
 #include "config/boot_exchange.h"
+#include "config/firmware_condition.h"
 #include "config/firmware_image.h"
 
 class QLabel;
@@ -72,7 +73,7 @@ class TformUpdateIns : public QDialog {
   static TImageVersion ParseVersion(const std::string& text) { return ParseImageVersion(text); }
   static int ImageMinor(const std::string& text) { return ParseImageVersion(text).minor; }
   // True when the image for this panel is newer than its firmware.
-  bool UpdateAvailable(const std::string& versionText, int model, bool at45Chip, bool newFlag) const;
+  bool UpdateAvailable(const TPanelIdentity& panel) const;
   void FormShow();
   void im_2_6Click();
   void im_2_4Click();
@@ -88,6 +89,11 @@ class TformUpdateIns : public QDialog {
   void ShowForBootLoader(const TFirmwareResume& resume);
   // The slot the next start takes (0: none for this panel).
   int ChosenSlot() const;
+  // The model the built-in image is chosen for: the edition picked in the
+  // dialog, else the connected panel's (0: unknown).
+  int Model() const;
+  // A new connect forgets the edition picked for the last panel; any thread.
+  void ForgetEdition() { FEdition.store(0); }
 
   // lbError's text in a colour (black for the steps, red, green).
   void ShowError(const QString& text, const QColor& color);
@@ -115,6 +121,7 @@ class TformUpdateIns : public QDialog {
   int SlotOfResume(const TFirmwareResume& resume) const;
 
   TformMain* FMain;
+  std::atomic<int> FEdition{0};  // the edition picked for a panel of unknown model (0: none)
   int FForcedSlot = 0;   // the slot of the interrupted update a boot-loader connect goes on with
   // Table ids of what lbError shows while nothing runs (the boot-loader
   // explanation), with and without an image for the chosen edition (without

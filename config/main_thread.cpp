@@ -117,17 +117,18 @@ void TMainThread::ResetUpdateState() {
 void TMainThread::OfferFirmwareUpdate() {
   TformUpdateIns* dialog = formUpdateIns;
   const TController& c = *FController;
+  const TPanelIdentity panel = c.Identity();
   if (!dialog) return;
   // With no built-in image for this panel the user who asked is told so.
   if (!dialog->FImages.Holds(1) ||
-      !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag()))) {
+      !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine))) {
     c.FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
     return;
   }
   const bool versionOk =
-      (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
+      (panel.major == 502 && panel.minor >= 30 && panel.minor != 141) || panel.major > 502;
   if (!versionOk) return;
-  if (dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())) dialog->show();
+  if (dialog->UpdateAvailable(panel)) dialog->show();
 }
 
 void TMainThread::Execute() {
