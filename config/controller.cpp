@@ -1,28 +1,18 @@
 #include "config/controller.h"
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QColor>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
-#include "config/feature_gates.h"
-#include "config/translation.h"
-#include "config/form_main.h"
-#include "config/form_rdlg.h"
 #include "config/out_array.h"
-#include "config/page_controls.h"
 #include "config/page_registry.h"
 #include "config/panel_identity.h"
+#include "config/session_window.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/device_error.h"
@@ -41,7 +31,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TController::TController(TModemWorker* modem, TOutArray* outArray, TformMain* window, bool modemMode,
+TController::TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
                          bool waitReady, const TControllerTimings& timings)
     : FModem(modem),
       FOutArray(outArray),
@@ -57,19 +47,13 @@ TController::~TController() { delete FDevice; }
 
 // ---------------------------------------------------------------- helpers
 
-void TController::Status(const std::string& text) {
-  if (QWidget* line = FWindow->SplashStatusLine()) FOutArray->AddControlText(line, Q(text));
-}
+void TController::Status(const std::string& text) { FWindow->PostProgressStatus(Q(text)); }
 
-void TController::Memo(const std::string& text) { FOutArray->AddMemo(FWindow->Memo1, Q(text), true, true); }
+void TController::Memo(const std::string& text) { FWindow->PostMemo(Q(text)); }
 
-void TController::CloseProgressDialog() {
-  if (QWidget* ok = FWindow->SplashOkButton()) FOutArray->AddControlText(ok, "Click");
-}
+void TController::CloseProgressDialog() { FWindow->PostCloseProgress(); }
 
-void TController::StatusPanel(int index, const std::string& text) {
-  FOutArray->AddStatus(Q(text), FWindow->StatusPanel(index));
-}
+void TController::StatusPanel(int index, const std::string& text) { FWindow->PostStatusPanel(index, Q(text)); }
 
 void TController::PauseMs(int ms) {
   const uint64_t end = MonotonicMs() + static_cast<uint64_t>(ms > 0 ? ms : 0);
@@ -161,7 +145,7 @@ bool TController::Connect() {
   // Firmware-update resume state.
   if (FModemMode) {
     const TPanelIdentity id = Identity();
-    if (result) FWindow->FResumeCapable.store(id.major == 502 && id.minor >= 79);
+    if (result) FWindow->SetResumeCapable(id.major == 502 && id.minor >= 79);
   } else {
     FWindow->ResetResumeState();
   }
@@ -238,7 +222,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
     FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
     CloseProgressDialog();
-    FOutArray->AddControlText(FWindow->tbtnDisconnect, "Click");
+    FWindow->PostDisconnectClick();
     return identified;
   }
 
@@ -304,7 +288,7 @@ void TController::KeepAlive() {
 }
 
 void TController::Disconnect() {
-  if (FWindow->FUpdateDialogVisible.load()) return;
+  if (FWindow->UpdateDialogShown()) return;
   try {
     {
       std::lock_guard<std::mutex> lock(FAbortMutex);
@@ -329,28 +313,12 @@ void TController::Disconnect() {
   }
   // Applied only while the button is enabled: a session that ends by itself
   // is torn down by the window; after a failed connect nothing happens.
-  FOutArray->AddControlText(FWindow->tbtnDisconnect, "CLICK");
+  FWindow->PostDisconnectClick();
 }
 
 // ---------------------------------------------------------------- window lock
 
-void TController::SetUiLocked(bool locked) {
-  const char* state = locked ? "false" : "true";
-  std::vector<QObject*> controls, menus;
-  UiSync::Call([&] {
-    if (locked)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-    controls = FWindow->ExchangeLockedControls();
-    menus = FWindow->ExchangeLockedMenus();
-  });
-  for (QObject* w : controls) FOutArray->AddControlText(w, state);
-  for (QObject* m : menus) FOutArray->AddComponent(m, state);
-  // The key-fob message dialog goes away while the panel is busy; it comes
-  // back only when a key-fob command shows it.
-  if (locked && FWindow->formRDlg) FOutArray->AddControlText(FWindow->formRDlg, "HideDlg");
-}
+void TController::SetUiLocked(bool locked) { FWindow->SetExchangeLock(locked); }
 
 void TController::DisableUI() {
   FUiLock.Disable([this] { SetUiLocked(true); });
@@ -394,7 +362,7 @@ void TController::RunPageRoutine(bool write) {
 
 QString TController::WindowText(const char* id) {
   QString text;
-  UiSync::Call([&] { text = FWindow->siLang1->Str(id); });
+  UiSync::Call([&] { text = FWindow->WindowText(id); });
   return text;
 }
 
@@ -404,7 +372,7 @@ QString TController::WindowText(const char* id) {
 void TController::AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
                                   const std::exception_ptr& error) {
   if (!stoppedAt) {
-    FOutArray->AddMessage(Q(done));
+    FWindow->PostMessage(Q(done));
     return;
   }
   const TPageInfo* info = FWindow->PageInfoOf(stoppedAt);
@@ -417,7 +385,7 @@ void TController::AllPagesMessage(const std::string& done, const char* brokenId,
     text += "\n" + QString::fromStdString(e.what());
   } catch (...) {
   }
-  FOutArray->AddMessage(text);
+  FWindow->PostMessage(text);
 }
 
 void TController::ReadAllPages() {
@@ -477,7 +445,7 @@ void TController::WriteAllPages() {
 
 // ---------------------------------------------------------------- gates
 
-void TController::ApplyFeatureGates() { ApplyFeatureGateTable(*FWindow, Identity()); }
+void TController::ApplyFeatureGates() { FWindow->ApplyFeatureGates(Identity()); }
 
 // ---------------------------------------------------------------- window-thread exchanges
 

@@ -35,7 +35,7 @@ class TDevKorvant;
 class TModemWorker;
 class TOutArray;
 class TformIncl;
-class TformMain;
+class TSessionWindow;
 struct TPageInfo;
 struct TFieldBinding;
 struct TFieldValue;
@@ -59,7 +59,7 @@ class TController {
   // Created on the window's thread. `modemMode` is the connection kind chosen
   // in the connection dialog (the window shows the number in status panel 1);
   // `waitReady` is the connection dialog's "wait for device readiness" box.
-  TController(TModemWorker* modem, TOutArray* outArray, TformMain* window, bool modemMode,
+  TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
               bool waitReady, const TControllerTimings& timings = TControllerTimings());
   ~TController();
   TController(const TController&) = delete;
@@ -116,6 +116,8 @@ class TController {
   // Runs on the window's thread while the loop waits: connected state and the
   // controls shown or hidden by firmware version.
   void ApplyFeatureGates();
+  // The window the session runs under.
+  TSessionWindow& Window() const { return *FWindow; }
 
   // ---- History page (command loop) ----
   void ReadHistoryPage();    // the newest page, or the page before the read-from override
@@ -143,6 +145,15 @@ class TController {
   void StartFobLearning();
   void EndFobLearning();
   void DeleteFobs();
+
+  // ---- Flags and Keys pages (controller_flags_keys.cpp) ----
+  // Command 29: resets the panel's flags. The circles turn white only when the
+  // panel accepted the reset; the button's label shows the result.
+  void ResetFlags();
+  // Command 35: the code of the key presented to the panel's reader, into the
+  // key dialog that asked for it. A failed read shows nothing; a code that
+  // comes after its dialog was closed is dropped.
+  void ReadPresentedKey();
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
@@ -219,7 +230,7 @@ class TController {
   bool RtvCommand(const std::string& code);
 
 
-  TformMain* FWindow;
+  TSessionWindow* FWindow;
   bool FModemMode;
   bool FWaitReady;
   TControllerTimings FTimings;

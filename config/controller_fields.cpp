@@ -9,7 +9,7 @@
 
 #include "config/controller.h"
 #include "config/form_incl.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -62,7 +62,7 @@ void TController::FieldNotWritten(const TFieldBinding& Field, const std::string&
 }
 
 void TController::FieldNotWritten(const QString& Title, const std::string& Why) {
-  FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(Title, Why), true, true);
+  FWindow->PostMemo(NotWrittenLine(Title, Why));
 }
 
 bool TController::ReadField(const TFieldBinding& Field) {

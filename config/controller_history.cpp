@@ -7,7 +7,7 @@
 
 #include "config/controller.h"
 #include "config/form_history.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/history_rows.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
@@ -52,7 +52,7 @@ void TController::ShowHistoryPageEndingAt(int end) {
 void TController::ReadHistoryPage() {
   int32_t pointer = 0;
   if (!FDevice->ReadPoint(pointer)) return;
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   // The read-from override, while it is shown and holds four hex digits.
   QString overrideText;
   UiSync::Call([&] {
@@ -96,7 +96,7 @@ bool TController::ClearHistory() {
 }
 
 void TController::SyncReadPoint() {
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   if (!page) return;
   QString text;
   UiSync::Call([&] { text = page->Edit1->text(); });
@@ -110,7 +110,7 @@ void TController::SyncReadPoint() {
 }
 
 void TController::ShowHistoryRecords(const TRecordLines& list) {
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   if (!page || list.empty()) return;
   int first = 0, last = 0;
   if (ParseRecordIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;

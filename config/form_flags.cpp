@@ -120,19 +120,6 @@ constexpr int kItemColumn[8] = {0, 1, 2, 3, 4, 5, 7, 6};
 
 std::span<const TFieldRow> FlagsFields() { return kRows; }
 
-void ResetFlags(TController& Controller) {
-  const bool ok = Controller.Device()->ResetMFlag();
-  TformFlags* page = nullptr;
-  UiSync::Call([&] { page = formMain ? formMain->formFlags : nullptr; });
-  if (!page) return;
-  if (ok)
-    for (size_t k = 0; k < 8; ++k) {
-      Controller.FOutArray->AddControlText(page->shs[k], "clWhite");
-      Controller.FOutArray->AddControlText(page->shv[k], "clWhite");
-    }
-  Controller.HighlightField(page->lbbtnRST, ok);
-}
-
 TformFlags::TformFlags(QWidget* owner) : TformIncl("formFlags", owner) {
   setWindowTitle("Флаги");
   BuildFields(*this, kRows);

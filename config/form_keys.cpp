@@ -145,19 +145,6 @@ TTableRegistrar gKeysTable("formKeys", &KeysTable);
 
 std::span<const TFieldRow> KeysFields() { return kRows; }
 
-void ReadPresentedKey(TController& Controller) {
-  std::string code;
-  if (!Controller.Device()->ReadKeySafe(code)) return;
-  const QString text = QString::fromStdString(code);
-  TOutArray* out = Controller.FOutArray;
-  UiSync::Call([&] {
-    // Queued on the window's thread while the dialog is known to be open; the
-    // queue skips it should the dialog close before it is applied.
-    if (formMain && formMain->formKeys)
-      if (TformDKeys* dialog = formMain->formKeys->PresentedKeyDialog()) out->AddControlText(dialog->etKey, text);
-  });
-}
-
 TformKeys::TformKeys(QWidget* owner) : TformIncl("formKeys", owner) {
   setWindowTitle("Ключи Touch Memory");
   BuildFields(*this, kRows);

@@ -36,6 +36,7 @@
 
 #include "config/dlg_connect.h"
 #include "config/dlg_splash.h"
+#include "config/feature_gates.h"
 #include "config/f_param.h"
 #include "config/form_about.h"
 #include "config/form_common.h"
@@ -937,11 +938,50 @@ void TformMain::N6Click() {
     QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(kDriverPageUrl));
 }
 
-// ============================================================ what the controller asks
+// ============================================================ what the session asks
 
-QWidget* TformMain::SplashStatusLine() const { return dlgSplash ? dlgSplash->Panel2 : nullptr; }
+void TformMain::PostProgressStatus(const QString& text) {
+  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Panel2, text);
+}
 
-QWidget* TformMain::SplashOkButton() const { return dlgSplash ? dlgSplash->Button1 : nullptr; }
+// The dialog's hidden OK button: the connect handler goes on as connected.
+void TformMain::PostCloseProgress() {
+  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Button1, "Click");
+}
+
+void TformMain::PostStatusPanel(int index, const QString& text) { FOutArray->AddStatus(text, StatusPanel(index)); }
+
+void TformMain::PostMemo(const QString& text, bool stamped) { FOutArray->AddMemo(Memo1, text, true, stamped); }
+
+void TformMain::PostMessage(const QString& text) { FOutArray->AddMessage(text); }
+
+void TformMain::PostDisconnectClick() { FOutArray->AddControlText(tbtnDisconnect, "Click"); }
+
+void TformMain::SetExchangeLock(bool locked) {
+  const char* state = locked ? "false" : "true";
+  std::vector<QObject*> controls, menus;
+  UiSync::Call([&] {
+    if (locked)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+    controls = ExchangeLockedControls();
+    menus = ExchangeLockedMenus();
+  });
+  for (QObject* w : controls) FOutArray->AddControlText(w, state);
+  for (QObject* m : menus) FOutArray->AddComponent(m, state);
+  // The key-fob message dialog goes away while the panel is busy; it comes
+  // back only when a key-fob command shows it.
+  if (locked && formRDlg) FOutArray->AddControlText(formRDlg, "HideDlg");
+}
+
+void TformMain::ApplyFeatureGates(const TPanelIdentity& panel) { ApplyFeatureGateTable(*this, panel); }
+
+QString TformMain::WindowText(const char* id) const { return siLang1->Str(id); }
+
+TformDKeys* TformMain::PresentedKeyDialog() const { return formKeys ? formKeys->PresentedKeyDialog() : nullptr; }
+
+QWidget* TformMain::MemoControl() const { return Memo1; }
 
 QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[static_cast<size_t>(index)]; }
 

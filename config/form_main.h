@@ -18,6 +18,7 @@
 #include "config/controller.h"
 #include "config/firmware_worker.h"
 #include "config/page_registry.h"
+#include "config/session_window.h"
 
 class QAction;
 class QLabel;
@@ -38,6 +39,7 @@ class TModemWorker;
 class TOutArray;
 class TdlgConnect;
 class TformCommon;
+class TformDKeys;
 class TformEvents;
 class TformGPS;
 class TformHistory;
@@ -57,7 +59,7 @@ class TformUpdateIns;
 class TformUpdateInsertion;
 struct TPortEntry;
 
-class TformMain : public QMainWindow {
+class TformMain : public QMainWindow, public TSessionWindow {
   Q_OBJECT
  public:
   explicit TformMain(QWidget* parent = nullptr);
@@ -123,13 +125,10 @@ class TformMain : public QMainWindow {
   TformHistory* formHistory = nullptr;
   TformPhones* formPhones = nullptr;
   TformKeys* formKeys = nullptr;
-  struct TPage {
-    TformIncl* page;
-    const TPageInfo* info;
-  };
-  const std::vector<TPage>& Pages() const { return FPages; }  // creation order
-  TformIncl* FirstPage() const { return FPages.empty() ? nullptr : FPages.front().page; }
-  const TPageInfo* PageInfoOf(const TformIncl* page) const;
+  using TPage = TSessionPage;
+  const std::vector<TPage>& Pages() const override { return FPages; }  // creation order
+  TformIncl* FirstPage() const override { return FPages.empty() ? nullptr : FPages.front().page; }
+  const TPageInfo* PageInfoOf(const TformIncl* page) const override;
   TformIncl* PageByName(const std::string& formName) const;
 
   // ---- connection chain (window's thread) ----
@@ -161,13 +160,13 @@ class TformMain : public QMainWindow {
   // later connect to a panel in its boot loader learns nothing of its chip.
   // Any thread.
   TPanelIdentity LastIdentified() const;
-  void SetLastIdentified(const TPanelIdentity& panel);
-  // A connect begins: the update dialog forgets the edition picked for the
-  // last panel. Any thread.
-  void ForgetUpdateEdition();
+  void SetLastIdentified(const TPanelIdentity& panel) override;
+  void ForgetUpdateEdition() override;
 
   void SetResumeRow(int row) { FResumeRow.store(row); }
-  void ResetResumeState();
+  void ResetResumeState() override;
+  void SetResumeCapable(bool capable) override { FResumeCapable.store(capable); }
+  bool UpdateDialogShown() const override { return FUpdateDialogVisible.load(); }
   // The whole resume state with the image it belongs to; any thread.
   TFirmwareResume FirmwareResume() const;
   void SetFirmwareResume(const TFirmwareResume& resume);
@@ -181,7 +180,7 @@ class TformMain : public QMainWindow {
   void tbtnWriteClick();
   void tbtnReadAllClick();
   void tbtnWriteAllClick();
-  void ShowPage(TformIncl* page);
+  void ShowPage(TformIncl* page) override;
   void PlacePage(TformIncl* page);
   void DisableControls();
   void EnableControls();
@@ -191,19 +190,35 @@ class TformMain : public QMainWindow {
   // No menu that hides the toolbar: always nullptr.
   QMenu* createPopupMenu() override;
 
-  // ---- what the controller asks of the window (window's thread) ----
-  QWidget* SplashStatusLine() const;
-  QWidget* SplashOkButton() const;
+  // ---- what the session asks of the window (session_window.h) ----
+  void PostProgressStatus(const QString& text) override;
+  void PostCloseProgress() override;
+  void PostStatusPanel(int index, const QString& text) override;
+  void PostMemo(const QString& text, bool stamped = true) override;
+  void PostMessage(const QString& text) override;
+  void PostDisconnectClick() override;
+  void SetExchangeLock(bool locked) override;
+  void ApplyPanelLine(bool newLine, bool n4Enabled) override;
+  void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) override;
+  void ApplyFeatureGates(const TPanelIdentity& panel) override;
+  void BootLoaderFound() override;
+  void ResetUpdateState() override;
+  void OfferFirmwareUpdate(const TPanelIdentity& panel) override;
+  QString WindowText(const char* id) const override;
+  TformEvents* EventsPage() const override { return formEvents; }
+  TformFlags* FlagsPage() const override { return formFlags; }
+  TformGPS* GpsPage() const override { return formGPS; }
+  TformHistory* HistoryPage() const override { return formHistory; }
+  TformRDlg* FobDialog() const override { return formRDlg; }
+  TformDKeys* PresentedKeyDialog() const override;
+  QWidget* MemoControl() const override;
+
   QWidget* StatusPanel(int index) const;
   std::vector<QObject*> ExchangeLockedControls() const;
   std::vector<QObject*> ExchangeLockedMenus() const;
   void SetConnectedState();
-  void ApplyPanelLine(bool newLine, bool n4Enabled);
-  void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed);
   // Takes the Touch Memory keys node out of the page tree, or puts it back in its place.
   void SetKeysNodeShown(bool shown);
-  // The panel answers from its boot loader: the update dialog takes the session.
-  void BootLoaderFound();
 
   // ---- firmware update (form_main_firmware.cpp) ----
   void N4Click();

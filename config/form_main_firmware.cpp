@@ -29,6 +29,26 @@ void TformMain::ForgetUpdateEdition() {
   if (formUpdateIns) formUpdateIns->ForgetEdition();
 }
 
+void TformMain::ResetUpdateState() {
+  // The dialog keeps its state while it is shown (an update may be starting).
+  if (formUpdateIns && !formUpdateIns->isVisible()) formUpdateIns->FState = TformUpdateIns::kIdle;
+}
+
+void TformMain::OfferFirmwareUpdate(const TPanelIdentity& panel) {
+  TformUpdateIns* dialog = formUpdateIns;
+  if (!dialog) return;
+  // With no built-in image for this panel the user who asked is told so.
+  if (!dialog->FImages.Holds(1) ||
+      !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine))) {
+    FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
+    return;
+  }
+  const bool versionOk =
+      (panel.major == 502 && panel.minor >= 30 && panel.minor != 141) || panel.major > 502;
+  if (!versionOk) return;
+  if (dialog->UpdateAvailable(panel)) dialog->show();
+}
+
 TFirmwareResume TformMain::FirmwareResume() const {
   std::lock_guard<std::mutex> lock(FResumeMutex);
   TFirmwareResume r;

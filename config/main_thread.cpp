@@ -5,11 +5,7 @@
 #include <chrono>
 
 #include "config/controller.h"
-#include "config/form_flags.h"
-#include "config/form_keys.h"
-#include "config/form_update_ins.h"
-#include "config/out_array.h"
-#include "config/translation.h"
+#include "config/session_window.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -93,8 +89,8 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdSyncReadPoint: FController->SyncReadPoint(); return true;
     case kCmdHistoryNewer: FController->ReadHistoryNewer(); return true;
     case kCmdHistoryOlder: FController->ReadHistoryOlder(); return true;
-    case kCmdResetFlags: ResetFlags(*FController); return true;
-    case kCmdPresentedKey: ReadPresentedKey(*FController); return true;
+    case kCmdResetFlags: FController->ResetFlags(); return true;
+    case kCmdPresentedKey: FController->ReadPresentedKey(); return true;
     case kCmdApplyOutputs: FController->ApplyOutputs(); return true;
     case kCmdStartFobLearning: FController->StartFobLearning(); return true;
     case kCmdEndFobLearning: FController->EndFobLearning(); return true;
@@ -105,30 +101,10 @@ bool TMainThread::RunCommand(uint8_t code) {
 }
 
 void TMainThread::CheckFirmwareUpdate() {
-  UiSync::Call([] { ResetUpdateState(); });
-  UiSync::Call([this] { OfferFirmwareUpdate(); });
-}
-
-void TMainThread::ResetUpdateState() {
-  // The dialog keeps its state while it is shown (an update may be starting).
-  if (formUpdateIns && !formUpdateIns->isVisible()) formUpdateIns->FState = TformUpdateIns::kIdle;
-}
-
-void TMainThread::OfferFirmwareUpdate() {
-  TformUpdateIns* dialog = formUpdateIns;
-  const TController& c = *FController;
-  const TPanelIdentity panel = c.Identity();
-  if (!dialog) return;
-  // With no built-in image for this panel the user who asked is told so.
-  if (!dialog->FImages.Holds(1) ||
-      !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine))) {
-    c.FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
-    return;
-  }
-  const bool versionOk =
-      (panel.major == 502 && panel.minor >= 30 && panel.minor != 141) || panel.major > 502;
-  if (!versionOk) return;
-  if (dialog->UpdateAvailable(panel)) dialog->show();
+  TSessionWindow& window = FController->Window();
+  UiSync::Call([&window] { window.ResetUpdateState(); });
+  const TPanelIdentity panel = FController->Identity();
+  UiSync::Call([&window, &panel] { window.OfferFirmwareUpdate(panel); });
 }
 
 void TMainThread::Execute() {
@@ -140,7 +116,8 @@ void TMainThread::Execute() {
   }
   if (!connected) {
     FController->Disconnect();
-    UiSync::Call([] { ResetUpdateState(); });
+    TSessionWindow& window = FController->Window();
+    UiSync::Call([&window] { window.ResetUpdateState(); });
   } else {
     try {
       UiSync::Call([this] { FController->ApplyFeatureGates(); });
