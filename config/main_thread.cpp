@@ -118,16 +118,22 @@ void TMainThread::OfferFirmwareUpdate() {
   TformUpdateIns* dialog = formUpdateIns;
   const TController& c = *FController;
   if (!dialog) return;
-  // With no built-in image for this panel the user who asked is told so.
-  if (!dialog->FImages.Holds(1) ||
-      !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag()))) {
-    c.FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
-    return;
-  }
+  // Whatever the answer, the user who asked hears it: a firmware the program
+  // does not update, no built-in image for this panel, or nothing newer.
   const bool versionOk =
       (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
-  if (!versionOk) return;
-  if (dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())) dialog->show();
+  const char* answer = nullptr;
+  if (!versionOk)
+    answer = "strNotUpdatable";
+  else if (!dialog->FImages.Holds(1) ||
+           !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())))
+    answer = "strNoImage";
+  else if (!dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag()))
+    answer = "strUpToDate";
+  if (answer)
+    c.FOutArray->AddMessage(dialog->siLang1->Str(answer));
+  else
+    dialog->show();
 }
 
 void TMainThread::Execute() {
