@@ -94,9 +94,7 @@ void TMainThread::OfferFirmwareUpdate() {
   TformUpdateIns* dialog = formUpdateIns;
   const TController& c = *FController;
   if (!dialog || !dialog->FImages.Holds(1)) return;
-  const bool versionOk =
-      (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
-  if (!versionOk) return;
+  if (!fw::kBuiltInUpdateOffer.Holds(c.Identity())) return;
   if (dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())) dialog->show();
 }
 

@@ -178,7 +178,7 @@ bool TDevKorvant::IsVersionSupported(const std::string& version) {
   if (version.find("REV 07") == std::string::npos) return false;
   int32_t major;
   if (!korcodec::ParseDec(FirmwareMajorText(version), major)) return false;
-  return major >= 500;
+  return major >= kOldestFirmwareMajor;
 }
 
 bool TDevKorvant::ReadIntSetting(const std::string& word, int32_t& value, bool isHex) {
