@@ -124,7 +124,7 @@ bool TController::IdentifyVersion() {
     FDevice->FFamilyCode = FFamilyCode;
   }
   // Tested with whatever the minor number holds, also after a rejected version.
-  const bool newLine = FVersionMinor >= 500;
+  const bool newLine = IsNewLineMinor(FVersionMinor);
   if (newLine) {
     FDevice->FNewFlag = 1;
     FNewLine.store(true);
@@ -148,7 +148,7 @@ bool TController::Connect() {
   if (returnedEarly) return result;
   // Firmware-update resume state.
   if (FModemMode) {
-    if (result) FWindow->FResumeCapable.store(FVersionMajor == 502 && FVersionMinor >= 79);
+    if (result) FWindow->FResumeCapable.store(fw::kUpdateResume.Holds(Identity()));
   } else {
     FWindow->ResetResumeState();
   }
@@ -217,7 +217,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   Status(kShellCheckText);
 
   // Shell check: a rejected version leaves the major number at 0.
-  if (FVersionMajor > 502 || FVersionMajor < 500) {
+  if (!fw::kCompatibleShell.Holds(Identity())) {
     returnedEarly = true;
     FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
@@ -227,7 +227,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   }
 
   // IMEI and key options.
-  if (FVersionMajor == 502 && FVersionMinor >= 146 && FVersionMinor <= 499) {
+  if (fw::kImeiAndKeyOptions.Holds(Identity())) {
     std::string imei;
     if (FDevice->ReadImei(imei)) {
       char buf[160];
@@ -246,7 +246,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
 
   // Memory chip and model.
   FAt45Chip = 1;
-  if (FVersionMajor == 502 && FVersionMinor >= 116) {
+  if (fw::kModelAndChip.Holds(Identity())) {
     std::string code;
     if (FDevice->ReadTypePan(code)) {
       const TTypePanInfo info = DecodeTypePan(code);  // a code that is not hex raises
@@ -264,7 +264,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   FWindow->FLastAt45Chip.store(FAt45Chip);
 
   // RTV function.
-  if (FHardwareType == 25) {
+  if (fw::kRtvFunctionWord.Holds(Identity())) {
     std::string value;
     if (FDevice->ReadRtvFunc(value)) FRtvFuncFlag = value == "00" ? 1 : 0;
   }

@@ -130,7 +130,6 @@ class TformMain : public QMainWindow {
   const std::vector<TPage>& Pages() const { return FPages; }  // creation order
   TformIncl* FirstPage() const { return FPages.empty() ? nullptr : FPages.front().page; }
   const TPageInfo* PageInfoOf(const TformIncl* page) const;
-  TformIncl* PageByName(const std::string& formName) const;
 
   // ---- connection chain (window's thread) ----
   TModemWorker* FModem = nullptr;

@@ -120,10 +120,8 @@ void TMainThread::OfferFirmwareUpdate() {
   if (!dialog) return;
   // Whatever the answer, the user who asked hears it: a firmware the program
   // does not update, no built-in image for this panel, or nothing newer.
-  const bool versionOk =
-      (c.FVersionMajor == 502 && c.FVersionMinor >= 30 && c.FVersionMinor != 141) || c.FVersionMajor > 502;
   const char* answer = nullptr;
-  if (!versionOk)
+  if (!fw::kBuiltInUpdateOffer.Holds(c.Identity()))
     answer = "strNotUpdatable";
   else if (!dialog->FImages.Holds(1) ||
            !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())))
