@@ -122,7 +122,7 @@ bool TController::IdentifyVersion() {
   }
   // Tested with whatever the minor number holds, also after a rejected version;
   // once set, it stays for the session.
-  const bool newLine = id.minor >= 500;
+  const bool newLine = IsNewLineMinor(id.minor);
   id.newLine = id.newLine || newLine;
   SetIdentity(id);
   const bool n4Enabled = !id.newLine;
@@ -144,8 +144,7 @@ bool TController::Connect() {
   if (returnedEarly) return result;
   // Firmware-update resume state.
   if (FModemMode) {
-    const TPanelIdentity id = Identity();
-    if (result) FWindow->SetResumeCapable(id.major == 502 && id.minor >= 79);
+    if (result) FWindow->SetResumeCapable(fw::kUpdateResume.Holds(Identity()));
   } else {
     FWindow->ResetResumeState();
   }
@@ -217,7 +216,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   id = Identity();
 
   // Shell check: a rejected version leaves the major number at 0.
-  if (id.major > 502 || id.major < 500) {
+  if (!fw::kCompatibleShell.Holds(id)) {
     returnedEarly = true;
     FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
@@ -227,7 +226,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   }
 
   // IMEI and key options.
-  if (id.major == 502 && id.minor >= 146 && id.minor <= 499) {
+  if (fw::kImeiAndKeyOptions.Holds(id)) {
     std::string imei;
     if (FDevice->ReadImei(imei)) {
       char buf[160];
@@ -247,7 +246,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
 
   // Memory chip and model.
   id.at45Chip = true;
-  if (id.major == 502 && id.minor >= 116) {
+  if (fw::kModelAndChip.Holds(id)) {
     std::string code;
     if (FDevice->ReadTypePan(code)) {
       const TTypePanInfo info = DecodeTypePan(code);  // a code that is not hex raises
@@ -265,7 +264,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   FWindow->SetLastIdentified(id);
 
   // RTV function.
-  if (id.hardwareType == 25) {
+  if (fw::kRtvFunctionWord.Holds(id)) {
     std::string value;
     if (FDevice->ReadRtvFunc(value)) {
       id.rtvFlag = value == "00" ? 1 : 0;

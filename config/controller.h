@@ -188,7 +188,6 @@ class TController {
   TDevKorvant* Device() const { return FDevice; }
   TModemWorker* Modem() const { return FModem; }
   bool ModemMode() const { return FModemMode; }
-  const TControllerTimings& Timings() const { return FTimings; }
 
   std::atomic<TformIncl*> FCurrentPage{nullptr};
   TModemWorker* FModem;

@@ -7,7 +7,6 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QHBoxLayout>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -73,15 +72,7 @@ bool IsCableBridge(const TPortFacts& Port) {
 
 std::vector<TPortEntry> SystemSerialPorts() {
   std::vector<TPortEntry> ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    TPortFacts facts;
-    facts.PortName = info.portName();
-    facts.Description = info.description();
-    facts.Manufacturer = info.manufacturer();
-    facts.HasVendorId = info.hasVendorIdentifier();
-    facts.VendorId = info.vendorIdentifier();
-    ports.push_back(TPortEntry{info.portName(), IsCableBridge(facts)});
-  }
+  for (const TPortFacts& facts : SystemPortFacts()) ports.push_back(TPortEntry{facts.PortName, IsCableBridge(facts)});
   return ports;
 }
 

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "platform/serial_ports.h"  // TPortFacts
+
 class TIniFile;
 class TFormTranslator;
 
@@ -27,19 +29,11 @@ struct TPortEntry {
   bool Flagged = false; // the programming cable's bridge: preselected
 };
 
-// What the system lists about one port, as the flag rule sees it.
-struct TPortFacts {
-  QString PortName;
-  QString Description;
-  QString Manufacturer;
-  quint16 VendorId = 0;
-  bool HasVendorId = false;
-};
 // True for the programming cable's bridge: "SILAB" in the upper-cased driver
 // texts (manufacturer, description), or the maker's USB vendor id.
 bool IsCableBridge(const TPortFacts& Port);
 
-// The ports of the system (QSerialPortInfo), flagged by IsCableBridge.
+// The ports of the system (SystemPortFacts), flagged by IsCableBridge.
 std::vector<TPortEntry> SystemSerialPorts();
 
 class TdlgConnect : public QDialog {

@@ -3,11 +3,14 @@
 // connection on the window's thread before the first command (and again at the
 // next connection, which may be to another panel).
 //
-// A row has a firmware condition (see firmware_condition.h, where every
-// condition is named once) and the controls it acts on, reached through the
-// main window's typed page members. The page field tables use the same named
-// conditions for what they read and write; a test checks that every gated
-// field is also gated here with the same condition.
+// A field row's condition (page_fields.h) shows and hides the field and its
+// group itself, so a field is shown exactly for the panels it is read and
+// written for. This table holds only what does more: the connected state, the
+// Keys page, the work-mode fall-backs, the server address limit, the
+// time-source box, the key-fob buttons and the Events page's layout. A row has
+// a firmware condition (see firmware_condition.h, where every condition is
+// named once), the controls it acts on, reached through the main window's
+// typed page members, and its own code.
 #include <vector>
 
 #include "config/firmware_condition.h"
@@ -19,14 +22,6 @@ class TformMain;
 using TControlRef = QWidget* (*)(TformMain&);
 #define KOR_CONTROL(page, name) \
   [](TformMain& w) -> QWidget* { return w.page ? static_cast<QWidget*>(w.page->name) : nullptr; }
-
-enum class TGateEffect : uint8_t {
-  Visible,      // shown when the condition holds, hidden when it fails
-  Enabled,      // enabled when it holds, disabled when it fails; visibility untouched
-  HideWhenNot,  // hidden when it fails; left as it is when it holds
-  ShowWhen,     // shown when it holds; left as it is when it fails
-  None,         // only the row's own code acts
-};
 
 struct TGateRow {
   TFirmwareCondition when;

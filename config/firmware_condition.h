@@ -5,9 +5,30 @@
 // panel identity). Every firmware condition the program knows is named once at
 // the end of this file; the page field tables, the page routines and the
 // feature-gate table all use these names, so that what is read, written and
-// shown for a panel can never disagree.
+// shown for a panel can never disagree. Nothing else in the program compares
+// firmware numbers; the one rule the command set itself needs (the oldest
+// major it takes) is named in link/firmware_version.h and reused here.
 #include <cstdint>
 #include <string>
+
+#include "link/firmware_version.h"  // kOldestFirmwareMajor
+
+// A new-line panel: firmware minor 500 or more.
+constexpr bool IsNewLineMinor(int minor) { return minor >= 500; }
+
+// Protocol family code (0, 46, 103, 118, 128, 130, 205, 501 or 502) of a
+// firmware version; it picks the history record layout and, with the version,
+// the conditions below.
+constexpr uint16_t FamilyCodeFor(int major, int minor) {
+  if (major >= 501) return (major > 502 || (major == 502 && minor >= 6)) ? 502 : 501;
+  if (minor <= 46) return 0;
+  if (minor <= 102) return 46;
+  if (minor <= 117) return 103;
+  if (minor <= 127) return 118;
+  if (minor <= 129) return 128;
+  if (minor <= 204) return 130;
+  return 205;
+}
 
 // The work mode's value when the panel's work mode could not be read.
 inline constexpr int32_t kWorkModeUnread = 255;
@@ -34,7 +55,10 @@ struct TFirmwareCondition {
   uint16_t belowFamily = 0;     // family code below N (0: no limit)
   int minVersion = 0;           // firmware 502.N or later: major 502 and minor N or more, or a later major
   int exactMinor = -1;          // major 502 and minor exactly N
-  int minMinorAnyMajor = 0;     // minor N or more, whatever the major
+  int notExactMinor = -1;       // not major 502 with minor exactly N
+  int minMajor = 0;             // major N or more
+  int maxMajor = 0;             // major N or less (0: no limit)
+  int minMinor = 0;             // minor N or more (whatever the major, unless one is set)
   int hardwareType = 0;         // this hardware type
   int modelIndex = 0;           // this model index
   bool needsRtv = false;        // the radio transceiver function is set up
@@ -45,7 +69,9 @@ struct TFirmwareCondition {
     if (belowFamily != 0 && p.family >= belowFamily) return false;
     if (minVersion != 0 && !(p.major > 502 || (p.major == 502 && p.minor >= minVersion))) return false;
     if (exactMinor >= 0 && !(p.major == 502 && p.minor == exactMinor)) return false;
-    if (p.minor < minMinorAnyMajor) return false;
+    if (notExactMinor >= 0 && p.major == 502 && p.minor == notExactMinor) return false;
+    if (p.major < minMajor || (maxMajor != 0 && p.major > maxMajor)) return false;
+    if (p.minor < minMinor) return false;
     if (hardwareType != 0 && p.hardwareType != hardwareType) return false;
     if (modelIndex != 0 && p.modelIndex != modelIndex) return false;
     if (needsRtv && p.rtvFlag != 1) return false;
@@ -53,10 +79,20 @@ struct TFirmwareCondition {
     return true;
   }
   constexpr bool IsAlways() const {
-    return minFamily == 0 && belowFamily == 0 && minVersion == 0 && exactMinor < 0 &&
-           minMinorAnyMajor == 0 && hardwareType == 0 && modelIndex == 0 && !needsRtv && newLine < 0;
+    return minFamily == 0 && belowFamily == 0 && minVersion == 0 && exactMinor < 0 && notExactMinor < 0 &&
+           minMajor == 0 && maxMajor == 0 && minMinor == 0 && hardwareType == 0 && modelIndex == 0 &&
+           !needsRtv && newLine < 0;
   }
   friend constexpr bool operator==(const TFirmwareCondition&, const TFirmwareCondition&) = default;
+};
+
+// What a condition does to the controls it governs, at each connection.
+enum class TGateEffect : uint8_t {
+  Visible,      // shown when the condition holds, hidden when it fails
+  Enabled,      // enabled when it holds, disabled when it fails; visibility untouched
+  HideWhenNot,  // hidden when it fails; left as it is when it holds
+  ShowWhen,     // shown when it holds; left as it is when it fails
+  None,         // only the code of the feature-gate table acts
 };
 
 // Builders for the named conditions.
@@ -68,6 +104,20 @@ constexpr TFirmwareCondition ExactVersion(int minor) { return {.exactMinor = min
 
 // ---- every firmware condition of the program ----
 namespace fw {
+// Identification and the firmware update
+// The shells the program works with; a panel of any other major is refused.
+inline constexpr TFirmwareCondition kCompatibleShell = {.minMajor = kOldestFirmwareMajor, .maxMajor = 502};
+// The IMEI and the key options are read from major 502, minor 146 to 499.
+inline constexpr TFirmwareCondition kImeiAndKeyOptions = {.minMajor = 502, .maxMajor = 502, .minMinor = 146,
+                                                         .newLine = 0};
+// The model and the memory chip ("+typepan"): major 502, minor 116 or more.
+inline constexpr TFirmwareCondition kModelAndChip = {.minMajor = 502, .maxMajor = 502, .minMinor = 116};
+// The RTV function ("+rtvfunc") of the hardware type 25 models.
+inline constexpr TFirmwareCondition kRtvFunctionWord = {.hardwareType = 25};
+// An update cut short over a modem call can be resumed: major 502, minor 79 or more.
+inline constexpr TFirmwareCondition kUpdateResume = {.minMajor = 502, .maxMajor = 502, .minMinor = 79};
+// The built-in images are offered from 502.30 on, except to 502.141.
+inline constexpr TFirmwareCondition kBuiltInUpdateOffer = {.minVersion = 30, .notExactMinor = 141};
 // Common page
 inline constexpr TFirmwareCondition kRecordInterval = FamilyFrom(118);     // points "By time"
 inline constexpr TFirmwareCondition kRouteSmoothing = FamilyFrom(502);
@@ -77,14 +127,14 @@ inline constexpr TFirmwareCondition kReceiverMode = VersionFrom(133);      // "d
 // GPS page
 inline constexpr TFirmwareCondition kTimeSource = VersionFrom(100);        // "tsource", shown as SourceTimeVisible says
 // The time-source box shown whatever the setting: no new-line flag, minor 146 or more of any major.
-inline constexpr TFirmwareCondition kTimeSourceShown = {.minMinorAnyMajor = 146, .newLine = 0};
+inline constexpr TFirmwareCondition kTimeSourceShown = {.minMinor = 146, .newLine = 0};
 // GLONASS models: the receiver group and the second "gltune" line.
 inline constexpr TFirmwareCondition kGlonassReceiver = {.minVersion = 122, .hardwareType = 51};
 // Keys page
 inline constexpr TFirmwareCondition kTouchMemoryKeys = FamilyFrom(103);    // the page itself
 // The panel keeps "idtm" (a presented key written into the history): minor
 // 146 or more, whatever the major.
-inline constexpr TFirmwareCondition kKeyHistoryWord = {.minMinorAnyMajor = 146};
+inline constexpr TFirmwareCondition kKeyHistoryWord = {.minMinor = 146};
 // GPRS page
 inline constexpr TFirmwareCondition kModemRestartTime = FamilyFrom(128);   // modem reboot time in GPRS mode
 inline constexpr TFirmwareCondition kTrafficSaving = FamilyFrom(205);      // "cashback"

@@ -138,7 +138,7 @@ const TFieldRow kRows[] = {
      .help = 10, .panel = field::Flag<&TDevKorvant::ReadUSupp, &TDevKorvant::WriteUSupp>()},
     {.control = "RzGroupBox4", .kind = kGroup,
      .caption = {"Подключение внешнего модуля «Глонасс» (КМ-707Д)", "External GLONASS module (КМ-707Д)"},
-     .hidden = true},
+     .hidden = true, .when = fw::kGlonassModule},
     {.control = "rbGlo1", .kind = TFieldKind::RadioPair, .group = "RzGroupBox4", .label = "lbGlo1",
      .caption = {"Использовать данные NMEA от внутреннего приемника GPS",
                  "Use the NMEA data of the internal GPS receiver"},

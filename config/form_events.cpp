@@ -290,14 +290,14 @@ const TFieldRow kRows[] = {
     {.control = "cb2", .kind = kCombo, .group = "RzGroupBox4",
      .items = kAlarmModes,
      .initial = "0", .when = fw::kAlarmLogic},
-    {.control = "Panel1", .kind = kGroup, .group = "RzGroupBox4"},
+    {.control = "Panel1", .kind = kGroup, .group = "RzGroupBox4", .when = fw::kAlarmLogic},
     {.control = "num1rb1", .kind = kRadio, .group = "Panel1", .caption = {"И", "AND"}, .when = fw::kAlarmLogic},
     {.control = "num1rb2", .kind = kRadio, .group = "Panel1", .caption = {"Или", "OR"}, .initial = "true",
      .when = fw::kAlarmLogic},
 
     // ---- blocking by output 1 (mode 5) ----
     {.control = "rgBlock", .kind = kGroup, .caption = {"Блокировка по первому выходу", "Blocking by first output"},
-     .hidden = true},
+     .hidden = true, .when = fw::kWorkMode5},
     {.control = "rbBlock3", .kind = kRadio, .group = "rgBlock", .label = "lbBlock3",
      .caption = {"Авто-режим", "Automatic"}, .hint = "true", .when = fw::kWorkMode5},
     {.control = "rbBlock1", .kind = kRadio, .group = "rgBlock", .label = "lbBlock1", .caption = {"Блокировать", "Block"},
@@ -308,7 +308,7 @@ const TFieldRow kRows[] = {
     // ---- output 1 in the dispatcher link ----
     {.control = "gbDisound", .kind = kGroup,
      .caption = {"Работа Выхода 1 (1,6 режим) в дисп. связи", "Output 1 (modes 1, 6) in the dispatcher link"},
-     .hidden = true},
+     .hidden = true, .when = fw::kDispatcherOutput},
     {.control = "meDisound", .kind = kMask, .group = "gbDisound", .label = "lbDisound1",
      .caption = {"Включение Выхода 1 на время (при организации диспетчерской связи)",
                  "Output 1 on for a time (while a dispatcher link is set up)"},
@@ -321,7 +321,8 @@ const TFieldRow kRows[] = {
 
     // ---- analog inputs (their items come from the page's texts) ----
     {.control = "RzGroupBox10", .kind = kGroup,
-     .caption = {"Режимы работы аналоговых входов", "Analogue inputs operating modes"}, .hidden = true},
+     .caption = {"Режимы работы аналоговых входов", "Analogue inputs operating modes"}, .hidden = true,
+     .when = fw::kAnalogInputs},
     {.control = "lbAn1", .kind = kLabel, .group = "RzGroupBox10", .caption = {"Аналоговый вход 1", "Analog input 1"}},
     {.control = "cbAn11", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .when = fw::kAnalogInputs},
     {.control = "cbAn12", .kind = kCombo, .group = "RzGroupBox10", .hint = "0", .hidden = true,
@@ -343,7 +344,8 @@ const TFieldRow kRows[] = {
 
     // ---- key fobs of the radio module (the list's items come from the page's texts) ----
     {.control = "RzGroupBox5", .kind = kGroup,
-     .caption = {"Настройки модуля RTV (RF - приемопередатчик)", "RTV module settings (RF-transceiver)"}},
+     .caption = {"Настройки модуля RTV (RF - приемопередатчик)", "RTV module settings (RF-transceiver)"},
+     .when = fw::kRtvModule},
     {.control = "cbGenTr", .kind = kCombo, .group = "RzGroupBox5", .label = "lbGenTr",
      .caption = {"Генерировать тревогу от брелока по входу", "Raise the key-fob alarm on input"}, .hint = "0",
      .when = fw::kRtvModule},

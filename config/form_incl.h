@@ -46,6 +46,9 @@ class TformIncl : public QWidget {
   const std::vector<TFieldBinding>& Fields() const { return FFields; }
   void SetFields(std::vector<TFieldBinding> Fields) { FFields = std::move(Fields); }
   const TFieldBinding* Field(const char* ControlName) const;
+  // The widgets the rows' firmware conditions show and hide (BuildFields).
+  const std::vector<TGatedWidgets>& Gated() const { return FGated; }
+  void SetGated(std::vector<TGatedWidgets> Gated) { FGated = std::move(Gated); }
 
   // Right-clicking the control stores its help context in the main window and
   // opens the window's help menu.
@@ -64,6 +67,7 @@ class TformIncl : public QWidget {
  private:
   QWidget* FContent;
   std::vector<TFieldBinding> FFields;
+  std::vector<TGatedWidgets> FGated;
 };
 
 // The generic procedures; Form may be any widget (a page or a dialog). The section

@@ -452,12 +452,6 @@ const TPageInfo* TformMain::PageInfoOf(const TformIncl* page) const {
   return nullptr;
 }
 
-TformIncl* TformMain::PageByName(const std::string& formName) const {
-  for (const TPage& p : FPages)
-    if (formName == p.info->formName) return p.page;
-  return nullptr;
-}
-
 std::vector<TformIncl*> TformMain::PageList() const {
   std::vector<TformIncl*> pages;
   for (const TPage& p : FPages) pages.push_back(p.page);

@@ -129,7 +129,6 @@ class TformMain : public QMainWindow, public TSessionWindow {
   const std::vector<TPage>& Pages() const override { return FPages; }  // creation order
   TformIncl* FirstPage() const override { return FPages.empty() ? nullptr : FPages.front().page; }
   const TPageInfo* PageInfoOf(const TformIncl* page) const override;
-  TformIncl* PageByName(const std::string& formName) const;
 
   // ---- connection chain (window's thread) ----
   TModemWorker* FModem = nullptr;

@@ -37,16 +37,20 @@ void TformMain::ResetUpdateState() {
 void TformMain::OfferFirmwareUpdate(const TPanelIdentity& panel) {
   TformUpdateIns* dialog = formUpdateIns;
   if (!dialog) return;
-  // With no built-in image for this panel the user who asked is told so.
-  if (!dialog->FImages.Holds(1) ||
-      !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine))) {
-    FOutArray->AddMessage(dialog->siLang1->Str("strNoImage"));
-    return;
-  }
-  const bool versionOk =
-      (panel.major == 502 && panel.minor >= 30 && panel.minor != 141) || panel.major > 502;
-  if (!versionOk) return;
-  if (dialog->UpdateAvailable(panel)) dialog->show();
+  // Whatever the answer, the user who asked hears it: a firmware the program
+  // does not update, no built-in image for this panel, or nothing newer.
+  const char* answer = nullptr;
+  if (!fw::kBuiltInUpdateOffer.Holds(panel))
+    answer = "strNotUpdatable";
+  else if (!dialog->FImages.Holds(1) ||
+           !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine)))
+    answer = "strNoImage";
+  else if (!dialog->UpdateAvailable(panel))
+    answer = "strUpToDate";
+  if (answer)
+    FOutArray->AddMessage(dialog->siLang1->Str(answer));
+  else
+    dialog->show();
 }
 
 TFirmwareResume TformMain::FirmwareResume() const {

@@ -163,7 +163,7 @@ const TFieldRow kRows[] = {
     // The grid of numbers is built by the page.
     {.control = "SG1", .read = &ReadNumbers, .write = &WriteNumbers},
     {.control = "RzRadioGroup1", .kind = TFieldKind::Group, .group = "RzGroupBox1",
-     .caption = {"Диспетчерская связь", "Dispatcher communication"}},
+     .caption = {"Диспетчерская связь", "Dispatcher communication"}, .when = fw::kDispatcherLink},
     {.control = "rbDispOff", .kind = kRadio, .group = "RzRadioGroup1", .caption = {"Выключена", "Off"},
      .hint = "1", .disabled = true, .when = fw::kDispatcherLink},
     {.control = "rbDispOn", .kind = kRadio, .group = "RzRadioGroup1",

@@ -55,6 +55,10 @@ TTranslationTable UpdateInsTable() {
       .Add("strmes1", "Выйти без перепрошивки", "Quit firmware update")
       .Add("strNoImage", "Для этой панели в программе нет встроенной прошивки.",
            "The program holds no built-in firmware for this panel.")
+      .Add("strNotUpdatable", "Прошивку этой панели нельзя обновить из программы.",
+           "This panel's firmware cannot be updated from the program.")
+      .Add("strUpToDate", "Встроенная прошивка не новее прошивки панели: обновлять нечего.",
+           "The built-in firmware is not newer than the panel's: there is nothing to update.")
       .Add("strBootLoader",
            "Панель ждёт в режиме загрузчика. Выберите аппаратную редакцию и нажмите «Перепрошить панель».",
            "The panel is waiting in its boot loader. Select the hardware version and press \"Update panel\".")

@@ -71,7 +71,6 @@ class TformUpdateIns : public QDialog {
   // ---- operations ----
   void LoadImages();  // from the program's resources ":/firmware/<slot>"
   static TImageVersion ParseVersion(const std::string& text) { return ParseImageVersion(text); }
-  static int ImageMinor(const std::string& text) { return ParseImageVersion(text).minor; }
   // True when the image for this panel is newer than its firmware.
   bool UpdateAvailable(const TPanelIdentity& panel) const;
   void FormShow();

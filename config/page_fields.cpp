@@ -213,7 +213,9 @@ void BuildFields(TformIncl& Page, std::span<const TFieldRow> Rows) {
     if ((pageGrid = qobject_cast<QGridLayout*>(top->itemAt(i)->layout()))) break;
 
   std::map<std::string, QWidget*> groups;
+  std::map<std::string, const TFieldRow*> groupRows;
   std::vector<TFieldBinding> bindings;
+  std::vector<TGatedWidgets> gated;
   for (const TFieldRow& row : Rows) {
     QWidget* parent = content;
     QGridLayout* grid = pageGrid;
@@ -235,6 +237,8 @@ void BuildFields(TformIncl& Page, std::span<const TFieldRow> Rows) {
       box->setVisible(!row.hidden);
       box->setEnabled(!row.disabled);
       groups[row.control] = box;
+      groupRows[row.control] = &row;
+      if (!row.when.IsAlways()) gated.push_back({&row, {box}});
       continue;
     }
     TFieldBinding b;
@@ -264,10 +268,38 @@ void BuildFields(TformIncl& Page, std::span<const TFieldRow> Rows) {
       if (row.disabled) w->setEnabled(false);
       if (row.help) Page.SetHelpContext(w, row.help);
     }
+    // A gated field is shown with its group when the group has its condition.
+    const bool withGroup = row.group && groupRows[row.group]->when == row.when;
+    if (!row.when.IsAlways() && !withGroup) {
+      TGatedWidgets g{&row, {}};
+      const bool labelsToo = row.gate != TGateEffect::Enabled;
+      for (QWidget* w : {b.control, b.control2, labelsToo ? static_cast<QWidget*>(b.label) : nullptr,
+                         labelsToo ? static_cast<QWidget*>(b.label2) : nullptr})
+        if (w) g.widgets.push_back(w);
+      if (!g.widgets.empty()) gated.push_back(std::move(g));
+    }
     bindings.push_back(b);
   }
   if (top) top->addStretch(1);
   Page.SetFields(std::move(bindings));
+  Page.SetGated(std::move(gated));
+}
+
+void ApplyGateEffect(QWidget* Widget, TGateEffect Effect, bool Holds) {
+  switch (Effect) {
+    case TGateEffect::Visible: Widget->setVisible(Holds); break;
+    case TGateEffect::Enabled: Widget->setEnabled(Holds); break;
+    case TGateEffect::HideWhenNot: if (!Holds) Widget->setVisible(false); break;
+    case TGateEffect::ShowWhen: if (Holds) Widget->setVisible(true); break;
+    case TGateEffect::None: break;
+  }
+}
+
+void ApplyFieldConditions(std::span<const TGatedWidgets> Gated, const TPanelIdentity& Panel) {
+  for (const TGatedWidgets& g : Gated) {
+    const bool holds = g.row->when.Holds(Panel);
+    for (QWidget* w : g.widgets) ApplyGateEffect(w, g.row->gate, holds);
+  }
 }
 
 TTranslationTable TableFromFields(const char* FormName, TBilingual PageCaption,

@@ -134,6 +134,10 @@ struct TFieldRow {
   bool hidden = false;             // invisible in the form
   bool disabled = false;           // disabled in the form
   TFirmwareCondition when{};       // the panels whose field this is: read and written only for them
+  // What `when` does to the row's controls and labels (a group: its box) at
+  // each connection. A field whose group has the same condition goes with its
+  // group; Enabled acts on the controls alone.
+  TGateEffect gate = TGateEffect::Visible;
   TPanelAccess panel{};            // the generic exchange
   TFieldHook read = nullptr;       // the row's own read (instead of `panel`)
   TFieldHook write = nullptr;      // the row's own write
@@ -148,12 +152,25 @@ struct TFieldBinding {
   QLabel* label2 = nullptr;
 };
 
+// The widgets a row's firmware condition acts on: a group box, or a field's
+// controls and labels.
+struct TGatedWidgets {
+  const TFieldRow* row = nullptr;
+  std::vector<QWidget*> widgets;
+};
+
 // Builds the rows' widgets on the page's content widget and records them on
-// the page (TformIncl::Fields). Group rows get a grid; a field is placed in
+// the page (TformIncl::Fields, TformIncl::Gated). Group rows get a grid; a field is placed in
 // its group's grid (or the page's), label first, or button first for radio
 // buttons. The rule of every edit runs on its default at once, so no value
 // enters a control without passing it.
 void BuildFields(TformIncl& Page, std::span<const TFieldRow> Rows);
+
+// Shows, hides or enables the gated widgets of a page for a panel (window's
+// thread), each as its row's `gate` says.
+void ApplyFieldConditions(std::span<const TGatedWidgets> Gated, const TPanelIdentity& Panel);
+// One widget as a gate says, for a condition that holds or fails.
+void ApplyGateEffect(QWidget* Widget, TGateEffect Effect, bool Holds);
 
 // The page's translation table: the rows' captions and items plus the page
 // caption.

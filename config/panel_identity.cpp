@@ -3,17 +3,6 @@
 #include <cctype>
 #include <stdexcept>
 
-uint16_t FamilyCodeFor(int major, int minor) {
-  if (major >= 501) return (major > 502 || (major == 502 && minor >= 6)) ? 502 : 501;
-  if (minor <= 46) return 0;
-  if (minor <= 102) return 46;
-  if (minor <= 117) return 103;
-  if (minor <= 127) return 118;
-  if (minor <= 129) return 128;
-  if (minor <= 204) return 130;
-  return 205;
-}
-
 TTypePanInfo DecodeTypePan(const std::string& value) {
   std::string v = value;
   while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();

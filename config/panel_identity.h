@@ -4,15 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "link/firmware_version.h"  // ParseFirmwareNumbers
-
-// Protocol family code (0, 46, 103, 118, 128, 130, 205, 501 or 502).
-uint16_t FamilyCodeFor(int major, int minor);
-
-// "Firmware 502.N or later": major 502 with minor N or more, or any major above 502.
-inline bool FirmwareAtLeast(int major, int minor, int n) {
-  return major > 502 || (major == 502 && minor >= n);
-}
+#include "config/firmware_condition.h"  // FamilyCodeFor
+#include "link/firmware_version.h"     // ParseFirmwareNumbers
 
 // Hardware model and memory chip decoded from the two hex digits of "+typepan".
 struct TTypePanInfo {

@@ -159,7 +159,6 @@ class TLangDispatcher : public QObject {
   QString FileName() const { return FFileName; }
   void SetFileName(const QString& Name) { FFileName = Name; }
 
-  QStringList LanguageNames() const { return {"Russian", "English"}; }
   void Attach(TFormTranslator* Translator);
   void Detach(TFormTranslator* Translator);
 

@@ -8,6 +8,7 @@
 
 #include "link/dev_korvant_codec.h"
 #include "link/firmware_version.h"
+#include "link/log_secrets.h"
 #include "link/modem_worker.h"
 #include "link/panel_reply.h"
 #include "link/shared_texts.h"
@@ -15,62 +16,6 @@
 namespace {
 
 constexpr int kSettingTries = 3;
-
-// Words whose values and arguments never reach the log in the clear.
-constexpr std::string_view kSecretWords[] = {"gprspswd", "gprspsw1", "servpswd", "masterkey"};
-constexpr std::string_view kMask = "********";
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-size_t FindNoCase(std::string_view s, std::string_view what, size_t from = 0) {
-  if (what.empty() || s.size() < what.size()) return std::string_view::npos;
-  for (size_t i = from; i + what.size() <= s.size(); ++i)
-    if (StartsWithNoCase(s.substr(i), what)) return i;
-  return std::string_view::npos;
-}
-
-// The secret word a line starts with ("+" + word), or empty.
-std::string_view SecretWordOf(std::string_view line) {
-  if (line.empty() || line[0] != '+') return {};
-  for (std::string_view w : kSecretWords)
-    if (StartsWithNoCase(line.substr(1), w)) return w;
-  return {};
-}
-
-// The line as logged: the argument after the word replaced by the mask.
-std::string MaskedLine(std::string_view line, std::string_view word) {
-  std::string out(line.substr(0, 1 + word.size()));
-  if (line.size() > out.size()) out += kMask;
-  return out;
-}
-
-// The reply as logged: the value after each "word>" and every echo of the
-// argument after the word are replaced by the mask, up to the line's end. An
-// "OK" on that line goes too: a secret may hold those letters itself.
-std::string MaskedReply(const std::string& reply, std::string_view word) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < reply.size()) {
-    size_t w = FindNoCase(reply, word, pos);
-    if (w == std::string::npos) break;
-    size_t v = w + word.size();
-    if (v < reply.size() && reply[v] == '>') ++v;
-    size_t end = v;
-    while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n') ++end;
-    out.append(reply, pos, v - pos);
-    if (end > v) out += kMask;
-    pos = end;
-  }
-  out.append(reply, pos, std::string::npos);
-  return out;
-}
 
 }  // namespace
 
@@ -88,7 +33,7 @@ bool TDevKorvant::Exchange(const std::string& line, std::string& reply,
   // Password lines: the worker exchanges them unlogged, one try at a time, and
   // each try is logged here as the worker would, with the secret masked.
   reply.clear();
-  const std::string logged = MaskedLine(line, secret);
+  const std::string logged = HideArgument(line, secret);
   for (int i = 0; i < tries; ++i) {
     if (FModem->FAbort) return false;
     std::string r;
@@ -100,7 +45,7 @@ bool TDevKorvant::Exchange(const std::string& line, std::string& reply,
       throw;
     }
     FModem->Log("#Modem<-: " + logged + "\r\n");
-    FModem->Log("@Modem->: " + MaskedReply(r, secret));
+    FModem->Log("@Modem->: " + HideValuesAfter(r, secret, kSecretMask));
     reply = std::move(r);
     if (ok) return true;
   }
@@ -178,7 +123,7 @@ bool TDevKorvant::IsVersionSupported(const std::string& version) {
   if (version.find("REV 07") == std::string::npos) return false;
   int32_t major;
   if (!korcodec::ParseDec(FirmwareMajorText(version), major)) return false;
-  return major >= 500;
+  return major >= kOldestFirmwareMajor;
 }
 
 bool TDevKorvant::ReadIntSetting(const std::string& word, int32_t& value, bool isHex) {

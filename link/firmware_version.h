@@ -4,6 +4,11 @@
 // Kortrans from the ten characters after "REV " ("07.502.146").
 #include <string_view>
 
+// The oldest firmware major Kortuner works with: the command set takes a
+// version text from "REV 07.500" on, and the connect's shell check
+// (config/firmware_condition.h) starts there too.
+inline constexpr int kOldestFirmwareMajor = 500;
+
 // The major is the three characters after the first "." (the first three when
 // there is none), the minor the last three (the whole text when shorter).
 std::string_view FirmwareMajorText(std::string_view version);

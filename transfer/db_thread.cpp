@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/log_secrets.h"
 #include "platform/codepage.h"
 #include "transfer/history_decode.h"
 #include "transfer/my_db.h"
@@ -33,14 +34,6 @@ bool ParseHex(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
   return ec == std::errc() && ptr == end && !text.empty();
-}
-
-// The identification password goes to the log masked, one "*" per character.
-std::string Masked(const std::string& password) {
-  std::string out;
-  for (unsigned char c : password)
-    if ((c & 0xC0) != 0x80) out += '*';
-  return out;
 }
 
 }  // namespace
@@ -166,7 +159,7 @@ bool TDBThread::CheckObject(int& obj) {
   }
   const std::string& password = FFileLines[2].Value;
   DoMessage("Номер объекта = " + std::to_string(obj));
-  DoMessage("Пароль = " + Masked(password));
+  DoMessage("Пароль = " + StarsFor(password));  // the password never shows
   if (FDB->CheckObjectPassword(obj, password)) return true;
   DoMessage(PasswordCheckFailure(*FDB));
   return false;

@@ -4,17 +4,16 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/serial_ports.h"
 #include "transfer/kortrans_settings.h"
 
 std::vector<std::string> ListComPorts() {
   std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    names.push_back(info.portName().toStdString());
+  for (const TPortFacts& port : SystemPortFacts()) names.push_back(port.PortName.toStdString());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/clock.h"
+#include "link/log_secrets.h"
 #include "platform/codepage.h"
 #include "transfer/history_decode.h"
 #include "transfer/history_file_writer.h"
@@ -49,21 +50,6 @@ std::string ValueAfter(std::string_view reply, std::string_view key, const std::
   std::string value;
   if (!panelreply::ReplyValue(reply, key, ReplyRules(cmd), value)) return "";
   return value.substr(0, n);
-}
-
-// The identification password never shows in the log: up to 8 characters
-// after "servpswd>" (in any case) become stars, in every reply, since a late
-// answer may arrive while another command waits.
-std::string MaskPassword(std::string text) {
-  static constexpr std::string_view kKey = "servpswd>";
-  std::string lower = text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (std::size_t p = lower.find(kKey); p != std::string::npos; p = lower.find(kKey, p + 1))
-    for (std::size_t i = p + kKey.size(), n = 0;
-         n < 8 && i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i, ++n)
-      text[i] = '*';
-  return text;
 }
 
 bool IsHexText(std::string_view s) {
@@ -280,7 +266,10 @@ bool TKorvantThread::WaitReply(const std::string& cmd, const std::string& expect
     port_->WaitData(static_cast<int>(wait));
   }
   FLastReply = collected;
-  DoMessage(">>>> " + Cp1251ToUtf8(MaskPassword(collected)));
+  // The identification password never shows: up to 8 characters after
+  // "servpswd>" become stars, in every reply, since a late answer may arrive
+  // while another command waits.
+  DoMessage(">>>> " + Cp1251ToUtf8(HideValuesAfter(collected, "servpswd>", {}, 8)));
   return found;
 }
 

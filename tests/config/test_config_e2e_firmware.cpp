@@ -321,6 +321,34 @@ TEST_F(FirmwareTest, ABootLoaderConnectAfterAFileUpdateDoesNotStartABuiltInImage
   EXPECT_TRUE(Dialog()->lbError->text().contains("HEX"));
 }
 
+// The check the user asked for always answers: a panel whose firmware is not
+// updated from the program, or one already at the built-in image's version.
+TEST_F(FirmwareTest, ACheckThatOffersNothingSaysWhy) {
+  struct Case {
+    const char* version;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"REV 07.502.020", "Прошивку этой панели нельзя обновить из программы."},
+      {"REV 07.502.141", "Прошивку этой панели нельзя обновить из программы."},
+      {"REV 07.502.150", "Встроенная прошивка не новее прошивки панели: обновлять нечего."},
+  };
+  CreateFirmwareWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    panel_->SetVersion(c.version);
+    messages_.clear();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    window_->FMainThread->SetCommand(kCmdFirmwareCheck);
+    ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+    EXPECT_EQ(messages_.back(), c.message);
+    EXPECT_FALSE(Dialog()->isVisible());
+    window_->tbtnDisconnect->trigger();
+    ASSERT_TRUE(Idle());
+  }
+}
+
 TEST_F(FirmwareTest, AnEmptySlotOffersNothing) {
   panel_->SetTypePan("C7");  // model 2, M45PE16: slot 4, empty
   CreateFirmwareWindow();

@@ -31,13 +31,6 @@ TEST(FirmwareNumbers, AreTakenAfterTheFirstDotAndAtTheEnd) {
   EXPECT_THROW(ParseFirmwareNumbers("REV 07.502.14a"), std::invalid_argument);
 }
 
-TEST(FirmwareNumbers, LaterThanMeansMajor502WithTheMinorOrAnyLaterMajor) {
-  EXPECT_TRUE(FirmwareAtLeast(502, 22, 22));
-  EXPECT_FALSE(FirmwareAtLeast(502, 21, 22));
-  EXPECT_TRUE(FirmwareAtLeast(503, 0, 22));
-  EXPECT_FALSE(FirmwareAtLeast(501, 999, 22));
-}
-
 TEST(FirmwareCondition, EveryPartMustHold) {
   auto panel = [](uint16_t family, int major, int minor) {
     TPanelIdentity p;
@@ -64,10 +57,31 @@ TEST(FirmwareCondition, EveryPartMustHold) {
       {ExactVersion(31), panel(502, 502, 30), false},
       {ExactVersion(31), panel(502, 502, 31), true},
       {ExactVersion(31), panel(502, 503, 31), false},
-      {{.minMinorAnyMajor = 146}, panel(205, 500, 146), true},
-      {{.minMinorAnyMajor = 146}, panel(502, 503, 10), false},
+      {{.minMinor = 146}, panel(205, 500, 146), true},
+      {{.minMinor = 146}, panel(502, 503, 10), false},
       {{.newLine = 0}, panel(502, 502, 500), false},
       {hw51, p122, false},
+      // the session's own conditions, at their edges
+      {fw::kCompatibleShell, panel(0, 0, 0), false},  // a rejected version
+      {fw::kCompatibleShell, panel(0, 500, 0), true},
+      {fw::kCompatibleShell, panel(502, 502, 999), true},
+      {fw::kCompatibleShell, panel(502, 503, 0), false},
+      {fw::kImeiAndKeyOptions, panel(502, 502, 145), false},
+      {fw::kImeiAndKeyOptions, panel(502, 502, 146), true},
+      {fw::kImeiAndKeyOptions, panel(502, 502, 499), true},
+      {fw::kImeiAndKeyOptions, panel(502, 502, 500), false},
+      {fw::kImeiAndKeyOptions, panel(502, 503, 146), false},
+      {fw::kModelAndChip, panel(502, 502, 115), false},
+      {fw::kModelAndChip, panel(502, 502, 116), true},
+      {fw::kModelAndChip, panel(502, 503, 200), false},
+      {fw::kUpdateResume, panel(502, 502, 78), false},
+      {fw::kUpdateResume, panel(502, 502, 79), true},
+      {fw::kUpdateResume, panel(502, 503, 79), false},
+      {fw::kBuiltInUpdateOffer, panel(502, 502, 29), false},
+      {fw::kBuiltInUpdateOffer, panel(502, 502, 30), true},
+      {fw::kBuiltInUpdateOffer, panel(502, 502, 141), false},
+      {fw::kBuiltInUpdateOffer, panel(502, 503, 141), true},
+      {fw::kBuiltInUpdateOffer, panel(501, 501, 200), false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.when.Holds(c.panel), c.holds) << c.panel.family << " " << c.panel.major << "." << c.panel.minor;

@@ -1,4 +1,4 @@
-// Helper routines: digit texts, durations, byte buffers, swaps, UTC to local time.
+// Helper routines: digit texts, durations, byte buffers, swaps, secrets in logs, UTC to local time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/helpers.h"
+#include "link/log_secrets.h"
 #include "platform/clock.h"
 #include "platform/language.h"
 #include "platform/program_folder.h"
@@ -100,6 +101,31 @@ TEST(Helpers, Swaps) {
   EXPECT_EQ(Swap32(0x12345678u), 0x78563412u);
   EXPECT_EQ(static_cast<int32_t>(Swap32(0x00000080u)), static_cast<int32_t>(0x80000000u));
   EXPECT_LT(static_cast<int32_t>(Swap32(0x00000080u)), 0);
+}
+
+// Both programs' rules for secrets in a log: Kortuner hides a value as
+// "********" whatever its length, Kortrans each of up to 8 characters after
+// "servpswd>", the file loader every character of the password.
+TEST(Helpers, SecretsNeverShowInTheLog) {
+  struct Case { const char* text; const char* key; const char* mask; size_t limit; const char* logged; };
+  const size_t all = std::string_view::npos;
+  const Case cases[] = {
+      {"servpswd>KlopMarz\r\nOK\r\n", "servpswd", "********", all, "servpswd>********\r\nOK\r\n"},
+      {"+gprspswdab\r\nOK", "gprspswd", "********", all, "+gprspswd********\r\nOK"},  // an echo
+      {"SERVPSWD>x\r\nservpswd>yz", "servpswd", "********", all, "SERVPSWD>********\r\nservpswd>********"},
+      {"servpswd>\r\nOK", "servpswd", "********", all, "servpswd>\r\nOK"},  // nothing to hide
+      {"servpswd>KlopMarzXY\r\nOK", "servpswd>", "", 8, "servpswd>********XY\r\nOK"},
+      {"servpswd>ab\r\nservpswd>c", "servpswd>", "", 8, "servpswd>**\r\nservpswd>*"},
+      {"+servpswd\r\nservpswdab", "servpswd>", "", 8, "+servpswd\r\nservpswdab"},
+      {"servpswd>servpswd>ab", "servpswd>", "", 8, "servpswd>********>**"},  // a key inside a value
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HideValuesAfter(c.text, c.key, c.mask, c.limit), c.logged) << c.text;
+  EXPECT_EQ(SecretWordOf("+MasterKey1234"), "masterkey");
+  EXPECT_EQ(SecretWordOf("+gprsname x"), "");
+  EXPECT_EQ(HideArgument("+gprspsw1secret", "gprspsw1"), "+gprspsw1********");
+  EXPECT_EQ(HideArgument("+gprspsw1", "gprspsw1"), "+gprspsw1");
+  EXPECT_EQ(StarsFor("пар0l"), "*****");
 }
 
 TEST(Helpers, AppDirIsTheProgramFolder) {
