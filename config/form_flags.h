@@ -25,7 +25,7 @@ class TformFlags : public TformIncl {
  public:
   static constexpr int kColumnWidth = 64;
 
-  explicit TformFlags(QWidget* owner = nullptr);
+  explicit TformFlags(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;
 

@@ -35,7 +35,7 @@ class TformKeys : public TformIncl {
   static constexpr int kSlots = 5;  // key slots of the panel
   static constexpr const char* kEmptySlot = "FFFFFFFFFFFFFFFF";
 
-  explicit TformKeys(QWidget* owner = nullptr);
+  explicit TformKeys(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;
   void LoadSettings(TIniFile& Ini) override;

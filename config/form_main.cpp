@@ -71,8 +71,6 @@
 #define KORTUNER_VERSION "1.0.0"
 #endif
 
-TformMain* formMain = nullptr;
-
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -194,7 +192,6 @@ std::string GetFileVersionText(const std::string& fileName) {
 // ============================================================ creation
 
 TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
-  formMain = this;
   FRtsFlag = false;
   FCreating = true;
   setObjectName("formMain");
@@ -219,7 +216,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   // The dialogs that live for the whole run.
   dlgSplash = new TdlgSplash(this);
   FormAbout = new TFormAbout(this);
-  formRDlg = new TformRDlg(this);
+  formRDlg = new TformRDlg(this, this);
   formUpdateInsertion = new TformUpdateInsertion(this);
   formUpdateIns = new TformUpdateIns(this);
   fParam = new TfParam(this);
@@ -255,7 +252,6 @@ TformMain::~TformMain() {
   Timer1->stop();
   delete FOutArray;
   FOutArray = nullptr;
-  if (formMain == this) formMain = nullptr;
 }
 
 void TformMain::BuildWindow() {
@@ -424,7 +420,7 @@ void TformMain::BuildMenus() {
 
 void TformMain::CreatePages() {
   for (const TPageInfo& info : PageTable()) {
-    TformIncl* page = info.create(PagePane);
+    TformIncl* page = info.create(PagePane, this);
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
@@ -770,7 +766,7 @@ void TformMain::tbtnConnectClick() {
   } catch (const std::exception&) {
     iniRead = false;  // a file that cannot be read is not overwritten either
   }
-  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts));
+  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts), this);
   dlg.setObjectName("dlgConnect");
   dlg.UpdateCOMListBtnClick();
   dlg.LoadSettings(ini);
@@ -976,6 +972,17 @@ QString TformMain::WindowText(const char* id) const { return siLang1->Str(id); }
 TformDKeys* TformMain::PresentedKeyDialog() const { return formKeys ? formKeys->PresentedKeyDialog() : nullptr; }
 
 QWidget* TformMain::MemoControl() const { return Memo1; }
+
+void TformMain::GiveCommand(uint8_t code) {
+  if (FMainThread) FMainThread->SetCommand(code);
+}
+
+void TformMain::AppendMemo(const QString& text) { Memo1->appendPlainText(text); }
+
+void TformMain::PopupHelp(int context, const QPoint& pos) {
+  FHelpContext = context;
+  if (pHelpMenu) pHelpMenu->popup(pos);
+}
 
 QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[static_cast<size_t>(index)]; }
 

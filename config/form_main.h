@@ -17,6 +17,7 @@
 
 #include "config/controller.h"
 #include "config/firmware_worker.h"
+#include "config/page_host.h"
 #include "config/page_registry.h"
 #include "config/session_window.h"
 
@@ -59,7 +60,7 @@ class TformUpdateIns;
 class TformUpdateInsertion;
 struct TPortEntry;
 
-class TformMain : public QMainWindow, public TSessionWindow {
+class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   Q_OBJECT
  public:
   explicit TformMain(QWidget* parent = nullptr);
@@ -212,6 +213,16 @@ class TformMain : public QMainWindow, public TSessionWindow {
   TformDKeys* PresentedKeyDialog() const override;
   QWidget* MemoControl() const override;
 
+  // ---- what a page asks of the window (page_host.h) ----
+  TController* Session() const override { return FController; }
+  bool CommandLoopRuns() const override { return FMainThread != nullptr; }
+  void GiveCommand(uint8_t code) override;
+  bool Creating() const override { return FCreating; }
+  TformKeys* KeysPage() const override { return formKeys; }
+  void AppendMemo(const QString& text) override;
+  void PopupHelp(int context, const QPoint& pos) override;
+  QWidget* DialogOwner() override { return this; }
+
   QWidget* StatusPanel(int index) const;
   std::vector<QObject*> ExchangeLockedControls() const;
   std::vector<QObject*> ExchangeLockedMenus() const;
@@ -300,6 +311,3 @@ class TformMain : public QMainWindow, public TSessionWindow {
   bool FDestroying = false;           // the window is being destroyed: waits serve no events
   int FSessionSerial = 0;
 };
-
-// The main window (set before its creation handler runs).
-extern TformMain* formMain;

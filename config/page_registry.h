@@ -11,13 +11,14 @@
 
 class QWidget;
 class TController;
+class TPageHost;
 class TformIncl;
 
 struct TPageInfo {
   const char* formName;                 // settings section and object name ("formCommon")
   int stateIndex;                       // page tree identifier used for navigation
   std::string TSharedTexts::*treeText;  // text of the page tree node
-  TformIncl* (*create)(QWidget* owner);
+  TformIncl* (*create)(QWidget* owner, TPageHost* host);
   bool readable;                        // Read and Read all read its rows
   bool writable;                        // Write and Write all write its rows
   bool skipOnNewLine;                   // neither read nor written for a new-line panel
