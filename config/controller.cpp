@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "config/out_array.h"
-#include "config/page_registry.h"
+#include "config/page_info.h"
 #include "config/panel_identity.h"
 #include "config/session_window.h"
 #include "config/ui_sync.h"

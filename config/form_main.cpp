@@ -973,6 +973,8 @@ TformDKeys* TformMain::PresentedKeyDialog() const { return formKeys ? formKeys->
 
 QWidget* TformMain::MemoControl() const { return Memo1; }
 
+void TformMain::PostProgress(int value) { FOutArray->AddControlInt(RzProgressBar1, value); }
+
 void TformMain::GiveCommand(uint8_t code) {
   if (FMainThread) FMainThread->SetCommand(code);
 }

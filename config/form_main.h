@@ -168,8 +168,10 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void SetResumeCapable(bool capable) override { FResumeCapable.store(capable); }
   bool UpdateDialogShown() const override { return FUpdateDialogVisible.load(); }
   // The whole resume state with the image it belongs to; any thread.
-  TFirmwareResume FirmwareResume() const;
-  void SetFirmwareResume(const TFirmwareResume& resume);
+  TFirmwareResume FirmwareResume() const override;
+  void SetFirmwareResume(const TFirmwareResume& resume) override;
+  bool ResumeCapable() const override { return FResumeCapable.load(); }
+  void PostProgress(int value) override;
   // N4 stays disabled for a panel whose identification forbids the HEX update.
   bool FHexUpdateAllowed = true;
 

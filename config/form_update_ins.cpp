@@ -267,6 +267,35 @@ void TformUpdateIns::ShowError(const QString& text, const QColor& color) {
   lbError->setPalette(p);
 }
 
+void TformUpdateIns::SetProgressMaximum(int total) { RzProgressBar1->setMaximum(total); }
+
+void TformUpdateIns::SetProgress(int done) { RzProgressBar1->setValue(done); }
+
+void TformUpdateIns::ShowElapsed(const QString& text) { lbTimeAfter->setText(text); }
+
+void TformUpdateIns::ShowRemaining(const QString& text) { lbTimeLost->setText(text); }
+
+void TformUpdateIns::DisableExit() { btnExit->setEnabled(false); }
+
+void TformUpdateIns::ShowSuccess() {
+  FState = kDone;
+  btnUpdateVer->setEnabled(false);
+  FMain->StatusBar1Panels[2]->setText(lbNewName->text());
+  lbOldName->setText(lbNewName->text());
+  Label1->hide();
+  lbNewName->hide();
+  btnExit->setText(QString::fromStdString(SharedTexts().strstr10));
+  btnExit->setEnabled(true);
+  ShowError(QString::fromStdString(SharedTexts().strstr11), Qt::darkGreen);
+}
+
+void TformUpdateIns::ShowFailure() {
+  if (FState != kRunning) return;
+  ShowError(QString::fromStdString(SharedTexts().strstr5), Qt::red);
+  btnUpdateVer->setEnabled(false);
+  btnExit->setEnabled(true);
+}
+
 void TformUpdateIns::SetEditionChoiceVisible(bool visible) {
   for (QWidget* w : std::initializer_list<QWidget*>{lbVRed, rb_2_6, rb_2_4, rb_5_1, im_2_6, im_2_4, Image1})
     w->setVisible(visible);

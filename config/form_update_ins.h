@@ -23,6 +23,7 @@
 #include "config/boot_exchange.h"
 #include "config/firmware_condition.h"
 #include "config/firmware_image.h"
+#include "config/session_window.h"
 
 class QLabel;
 class QProgressBar;
@@ -31,7 +32,7 @@ class QRadioButton;
 class TFormTranslator;
 class TformMain;
 
-class TformUpdateIns : public QDialog {
+class TformUpdateIns : public QDialog, public TUpdateDialogSteps {
   Q_OBJECT
  public:
   enum : int { kIdle = 0, kStartRequested = 1, kRunning = 2, kDone = 3, kStartFailed = 4 };
@@ -96,6 +97,17 @@ class TformUpdateIns : public QDialog {
 
   // lbError's text in a colour (black for the steps, red, green).
   void ShowError(const QString& text, const QColor& color);
+
+  // ---- the update thread's steps (session_window.h) ----
+  void SetRunning() override { FState = kRunning; }
+  void SetProgressMaximum(int total) override;
+  void SetProgress(int done) override;
+  void ShowElapsed(const QString& text) override;
+  void ShowRemaining(const QString& text) override;
+  void ShowStep(const QString& text) override { ShowError(text, Qt::black); }
+  void DisableExit() override;
+  void ShowSuccess() override;
+  void ShowFailure() override;
 
   // ---- tests ----
   // Shows the advice box before a start (empty: a modal information box).

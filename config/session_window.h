@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "config/boot_exchange.h"  // TFirmwareResume
 #include "config/firmware_condition.h"
 
 class TformDKeys;
@@ -92,4 +93,29 @@ class TSessionWindow {
   virtual void ResetResumeState() = 0;
   // The firmware update dialog is shown: the session's end sends nothing.
   virtual bool UpdateDialogShown() const = 0;
+
+  // ---- the firmware updates (any thread) ----
+  virtual void PostProgress(int value) = 0;  // the status bar's progress bar
+  virtual bool ResumeCapable() const = 0;
+  // The resume state of an update cut short, with the image it belongs to.
+  virtual TFirmwareResume FirmwareResume() const = 0;
+  virtual void SetFirmwareResume(const TFirmwareResume& resume) = 0;
+};
+
+// The steps the update from a built-in image shows in its dialog. The dialog
+// implements it; each step runs on the window's thread.
+class TUpdateDialogSteps {
+ public:
+  virtual ~TUpdateDialogSteps() = default;
+  virtual void SetRunning() = 0;  // an update runs
+  virtual void SetProgressMaximum(int total) = 0;
+  virtual void SetProgress(int done) = 0;
+  virtual void ShowElapsed(const QString& text) = 0;
+  virtual void ShowRemaining(const QString& text) = 0;
+  virtual void ShowStep(const QString& text) = 0;  // the step under way
+  virtual void DisableExit() = 0;                  // the end command is on its way
+  // Done: the new version is the panel's, in the dialog and the status bar.
+  virtual void ShowSuccess() = 0;
+  // An update still marked running has failed: said so, and Exit enabled.
+  virtual void ShowFailure() = 0;
 };

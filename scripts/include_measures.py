@@ -28,7 +28,7 @@ SESSION = {
     "controller_gps", "controller_history", "disable_nesting", "events_codes", "events_exchange",
     "firmware_condition", "firmware_image", "firmware_worker", "gps_packets", "hex_update",
     "history_rows", "intel_hex", "log_memo_writer", "main_thread", "out_array", "outputs_fobs",
-    "panel_identity", "scoped_flag", "session_window", "translation", "ui_sync", "update_thread",
+    "page_info", "panel_identity", "scoped_flag", "session_window", "translation", "ui_sync", "update_thread",
 }
 LAYER_NAMES = ["platform", "link", "config session", "config window"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
