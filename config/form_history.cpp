@@ -157,6 +157,7 @@ TformHistory::TformHistory(QWidget* owner) : TformIncl("formHistory", owner) {
   cbFormat->setObjectName("cbFormat");
   top->addWidget(cbFormat);
 
+  connect(cbFormat, &QCheckBox::toggled, this, [this](bool on) { FDmsFormat.store(on); });
   connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
   connect(RzToolButton2, &QToolButton::clicked, this, [this] { RzToolButton2Click(); });
   connect(RzToolButton3, &QToolButton::clicked, this, [this] { RzToolButton3Click(); });
