@@ -719,6 +719,16 @@ TEST_F(KortunerTest, DisconnectFromASilentPanelKeepsTheWindowLive) {
   EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
 }
 
+// What a worker queues reaches the screen as soon as the window's thread
+// comes to it, not at the drain timer's next tick.
+TEST_F(KortunerTest, AQueuedChangeIsShownWithoutWaitingForTheDrainTimer) {
+  CreateWindow();
+  window_->Timer1->start(3600 * 1000);  // running, but it never ticks here
+  std::thread worker([this] { window_->FOutArray->AddStatus("queued", window_->StatusBar1Panels[3]); });
+  worker.join();
+  EXPECT_TRUE(WaitUntil([this] { return Panel(3) == "queued"; }, 2000));
+}
+
 // A session's last queued changes (the unlock after its last command, its own
 // disconnect click) never reach the next session, however late the window
 // would have applied them.
