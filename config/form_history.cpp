@@ -151,6 +151,7 @@ TformHistory::TformHistory(QWidget* owner) : TformIncl("formHistory", owner) {
   // A page is 32 rows: the columns follow what they hold and their captions,
   // measured once after each change (the header's own fitting measures every
   // row again at each change, which a page of rows pays for several times).
+  lv1->header()->setSectionResizeMode(QHeaderView::Fixed);  // by the program only, as before
   auto* fitColumns = new QTimer(this);
   fitColumns->setSingleShot(true);
   fitColumns->setInterval(0);
