@@ -726,11 +726,16 @@ void TformMain::EndSession() {
   // hang-up, a panel gone silent): the window stays live meanwhile, but
   // nothing in it can start another action.
   const bool serveEvents = !FDestroying;
-  const bool locked = serveEvents && (FUpdateThread || FMainThread);
-  if (locked) LockForSessionEnd(true);
+  bool locked = false;
+  const auto lock = [&] {  // after the stop request, which must not wait for it
+    if (!serveEvents || locked) return;
+    LockForSessionEnd(true);
+    locked = true;
+  };
   // A firmware update stops at its next block boundary first.
   if (FUpdateThread) {
     FUpdateThread->Stop();
+    lock();
     FUpdateThread->WaitFor(serveEvents);
     delete FUpdateThread;
     FUpdateThread = nullptr;
@@ -739,6 +744,7 @@ void TformMain::EndSession() {
   FUpdateOwnsSession = false;
   if (FMainThread) {
     FMainThread->Stop();
+    lock();
     FMainThread->WaitFor(serveEvents);
     delete FMainThread;
     FMainThread = nullptr;
@@ -816,7 +822,10 @@ void TformMain::tbtnConnectClick() {
       dlgSplash->Panel2->clear();
       dlgSplash->SetCancelAction([this] {
         if (FPortWorker) FPortWorker->FAbort.store(true);
-        if (FController) FController->FCancel.store(true);
+        // The modem worker gives up at once too: what the connect would send
+        // next (the cable session's first word) is refused before the window
+        // has come to stopping the loop.
+        if (FController) FController->Cancel();
       });
       const int result = dlgSplash->exec();
       dlgSplash->SetCancelAction({});
