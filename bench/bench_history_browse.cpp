@@ -8,7 +8,8 @@
 //   history_cached_page_ms: a page already in the cache, fetched, formatted and
 //     queued for the window (the command loop's part)
 //   history_cached_page_shown_ms: the same page from the click to its rows on
-//     the screen (adds the loop's pick-up and the window's drain timer)
+//     the screen (adds the loop's pick-up and the window's drain, which the
+//     queue asks for as soon as the rows are queued)
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>

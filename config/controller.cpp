@@ -1,9 +1,6 @@
 #include "config/controller.h"
 
 #include <QColor>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -460,28 +457,6 @@ struct TController::TLoopRequest {
   }
 };
 
-namespace {
-
-// Window's thread: waits until `done` holds, with the window live: repaints,
-// timers, input and the loop's synchronised calls are all served. Should the
-// application quit meanwhile (which ends every event loop), the rest of the
-// wait serves the synchronised calls only.
-void WaitServingTheWindow(const std::function<bool()>& done) {
-  if (!done() && QCoreApplication::instance() && UiSync::OnUiThread()) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    poll.start();
-    loop.exec();
-  }
-  UiSync::ServeUntil(done);
-}
-
-}  // namespace
-
 void TController::SetLoopRunning(bool running) {
   std::shared_ptr<TLoopRequest> unserved;
   {
@@ -541,7 +516,7 @@ void TController::RunOnLoop(const std::function<void()>& exchange) {
   }
   // From here on only `request` is used: the window may free this controller
   // while it waits.
-  WaitServingTheWindow([request] { return request->Done.load(); });
+  UiSync::WaitServingEvents([request] { return request->Done.load(); });
   if (request->Error) std::rethrow_exception(request->Error);
 }
 

@@ -118,7 +118,7 @@ void TController::ShowHistoryRecords(const TRecordLines& list) {
   THistoryRowOptions options;
   options.family = Identity().family;
   options.newLine = GetNewLineFlag();
-  UiSync::Call([&] { options.dms = page->cbFormat->isChecked(); });
+  options.dms = page->DmsFormat();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     const std::string_view name = RecordLineName(*it);
     bool drop = false;

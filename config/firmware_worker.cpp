@@ -1,9 +1,5 @@
 #include "config/firmware_worker.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "config/ui_sync.h"
 
 TFirmwareWorker::TFirmwareWorker(std::function<void(TFirmwareWorker&)> job) : FJob(std::move(job)) {}
@@ -35,22 +31,9 @@ void TFirmwareWorker::Execute() {
 
 void TFirmwareWorker::WaitFor(bool serveEvents) {
   if (!FThread.joinable()) return;
-  if (serveEvents && QCoreApplication::instance())
-    WaitServingEvents([this] { return FFinished.load(); });
+  if (serveEvents)
+    UiSync::WaitServingEvents([this] { return FFinished.load(); });
   else
     UiSync::ServeUntil([this] { return FFinished.load(); });
   FThread.join();
-}
-
-void WaitServingEvents(const std::function<bool()>& done) {
-  if (done()) return;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    UiSync::ServePending();
-    if (done()) loop.quit();
-  });
-  poll.start();
-  loop.exec();
 }

@@ -52,7 +52,3 @@ class TFirmwareWorker {
   std::atomic<bool> FFinished{false};
   std::thread FThread;
 };
-
-// Window's thread: waits until `done` holds, serving window events and
-// synchronised calls meanwhile.
-void WaitServingEvents(const std::function<bool()>& done);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -147,8 +148,24 @@ TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHis
   lv1->setSelectionMode(QAbstractItemView::SingleSelection);
   lv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lv1->header()->setSectionsClickable(false);
-  // A page is 32 rows: the columns follow what they hold.
-  lv1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // A page is 32 rows: the columns follow what they hold and their captions,
+  // measured once after each change (the header's own fitting measures every
+  // row again at each change, which a page of rows pays for several times).
+  lv1->header()->setSectionResizeMode(QHeaderView::Fixed);  // by the program only, as before
+  auto* fitColumns = new QTimer(this);
+  fitColumns->setSingleShot(true);
+  fitColumns->setInterval(0);
+  connect(fitColumns, &QTimer::timeout, this, [this] {
+    for (int c = 0; c < lv1->columnCount(); ++c) lv1->resizeColumnToContents(c);
+  });
+  const auto fitLater = [fitColumns] { fitColumns->start(); };
+  QAbstractItemModel* model = lv1->model();
+  connect(model, &QAbstractItemModel::rowsInserted, fitColumns, fitLater);
+  connect(model, &QAbstractItemModel::modelReset, fitColumns, fitLater);
+  connect(model, &QAbstractItemModel::columnsInserted, fitColumns, fitLater);
+  connect(model, &QAbstractItemModel::columnsRemoved, fitColumns, fitLater);
+  connect(model, &QAbstractItemModel::headerDataChanged, fitColumns, fitLater);
+  fitColumns->start();
   lv1->setAlternatingRowColors(false);
   gl->addWidget(lv1);
   top->addWidget(gb, 1);
@@ -157,6 +174,7 @@ TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHis
   cbFormat->setObjectName("cbFormat");
   top->addWidget(cbFormat);
 
+  connect(cbFormat, &QCheckBox::toggled, this, [this](bool on) { FDmsFormat.store(on); });
   connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
   connect(RzToolButton2, &QToolButton::clicked, this, [this] { RzToolButton2Click(); });
   connect(RzToolButton3, &QToolButton::clicked, this, [this] { RzToolButton3Click(); });

@@ -3,6 +3,7 @@
 // at a time, newest first; pages back and forth through the ring, erases it,
 // saves the table as text and opens a record's position on a web map. The
 // reads themselves are the controller's (command loop).
+#include <atomic>
 #include <functional>
 
 #include <QString>
@@ -54,6 +55,9 @@ class TformHistory : public TformIncl {
   QGroupBox* gb;
   QTreeWidget* lv1;            // the history table
   QCheckBox* cbFormat;         // coordinates as degrees, minutes, seconds
+  // cbFormat's state for the command loop, which formats rows without
+  // waiting for the window's thread.
+  bool DmsFormat() const { return FDmsFormat.load(); }
   TFormTranslator* siLang1;
 
   // Tests replace the dialogs and the browser.
@@ -64,4 +68,5 @@ class TformHistory : public TformIncl {
   void UpdateStrings();
   void SetCommand(uint8_t code);
   bool FNewLineColumns = false;
+  std::atomic<bool> FDmsFormat{false};
 };

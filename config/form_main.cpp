@@ -122,6 +122,8 @@ TTranslationTable MainTable() {
         "Settings saving not complete: stopped at page \"%1\"");
   t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
         "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
+  t.Add("strEndingCall", "Отключение: завершение GSM-вызова...", "Disconnecting: ending the GSM call...");
+  t.Add("strEndingCable", "Отключение: завершение сеанса с панелью...", "Disconnecting: ending the panel session...");
   t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");
   t.Add("strCannotOpen", "Не удалось открыть:\n%1\nВ системе нет программы, которая его откроет.",
         "Cannot open:\n%1\nNo program on this system opens it.");
@@ -201,6 +203,10 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
   UpdateStrings();
   FOutArray = new TOutArray();
+  // What a worker queues is drained as soon as the window's thread comes to
+  // it; the 50 ms timer stays as the fallback.
+  FOutArray->SetDrainRequest(
+      [this] { QMetaObject::invokeMethod(this, [this] { DrainRequested(); }, Qt::QueuedConnection); });
   CreatePages();
   LoadStartSettings();
   for (const TPage& p : FPages) PlacePage(p.page);
@@ -722,10 +728,21 @@ void TformMain::FreeTransport() {
 void TformMain::EndSession() {
   if (FEndingSession) return;  // a disconnect click while this one waits
   FEndingSession = true;
+  // The session's last words may take long (a modem that never answers its
+  // hang-up, a panel gone silent): the window stays live meanwhile, but
+  // nothing in it can start another action.
+  const bool serveEvents = !FDestroying;
+  bool locked = false;
+  const auto lock = [&] {  // after the stop request, which must not wait for it
+    if (!serveEvents || locked) return;
+    LockForSessionEnd(true);
+    locked = true;
+  };
   // A firmware update stops at its next block boundary first.
   if (FUpdateThread) {
     FUpdateThread->Stop();
-    FUpdateThread->WaitFor(!FDestroying);
+    lock();
+    FUpdateThread->WaitFor(serveEvents);
     delete FUpdateThread;
     FUpdateThread = nullptr;
     if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);  // its last window changes, in order
@@ -733,18 +750,33 @@ void TformMain::EndSession() {
   FUpdateOwnsSession = false;
   if (FMainThread) {
     FMainThread->Stop();
-    FMainThread->WaitFor();
+    lock();
+    FMainThread->WaitFor(serveEvents);
     delete FMainThread;
     FMainThread = nullptr;
   }
   delete FController;
   FController = nullptr;
   FreeTransport();
+  if (locked) LockForSessionEnd(false);
   // What the ended session still had queued (its unlock, its own disconnect
   // click) is applied now, while no session exists, so that none of it
   // reaches the next one; the caller then sets the idle state again.
   if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);
   FEndingSession = false;
+}
+
+void TformMain::LockForSessionEnd(bool lock) {
+  // The containers go, not the controls: what the ended session still queues
+  // for its controls and menus keeps its effect once they come back.
+  for (QWidget* w : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(ToolBar1),
+                     static_cast<QWidget*>(RzSplitter2), RzPanel3})
+    w->setEnabled(!lock);
+  if (lock)
+    statusBar()->showMessage(
+        siLang1->Str(FController && FController->ModemMode() ? "strEndingCall" : "strEndingCable"));
+  else
+    statusBar()->clearMessage();
 }
 
 void TformMain::SetIdleState() {
@@ -755,7 +787,7 @@ void TformMain::SetIdleState() {
 }
 
 void TformMain::tbtnConnectClick() {
-  if (FInConnect || FMainThread) return;
+  if (FInConnect || FMainThread || FEndingSession) return;
   FInConnect = true;
   FDisconnectRequested = false;
   ForgetUpdateEdition();
@@ -775,11 +807,12 @@ void TformMain::tbtnConnectClick() {
   const bool afterUpdate = formUpdateIns && formUpdateIns->FState == TformUpdateIns::kDone;
   if (afterUpdate) {
     formUpdateIns->FState = TformUpdateIns::kIdle;
-    WaitServingEvents([end = MonotonicMs() + 100] { return MonotonicMs() >= end; });
+    UiSync::WaitServingEvents([end = MonotonicMs() + 100] { return MonotonicMs() >= end; });
   }
   if (afterUpdate || dlg.exec() == QDialog::Accepted) {
     if (CreateTransport(dlg.PortName(), 0, dlg.PhoneNumber().toStdString(), dlg.WaitRegistration())) {
       const bool modem = dlg.ModemMode();
+      RzProgressBar1->reset();  // no progress of an earlier session stays on screen
       StatusBar1Panels[0]->setText(dlg.PortText());
       StatusBar1Panels[1]->setText(modem ? dlg.PhoneNumber() : QString());
       FController = new TController(FModem, FOutArray, this, modem, dlg.WaitReady(), FControllerTimings);
@@ -795,7 +828,10 @@ void TformMain::tbtnConnectClick() {
       dlgSplash->Panel2->clear();
       dlgSplash->SetCancelAction([this] {
         if (FPortWorker) FPortWorker->FAbort.store(true);
-        if (FController) FController->FCancel.store(true);
+        // The modem worker gives up at once too: what the connect would send
+        // next (the cable session's first word) is refused before the window
+        // has come to stopping the loop.
+        if (FController) FController->Cancel();
       });
       const int result = dlgSplash->exec();
       dlgSplash->SetCancelAction({});
@@ -854,7 +890,8 @@ void TformMain::SettleIdle() {
 void TformMain::SessionFinished(int serial) {
   // A session whose loop ended by itself (failed keep-alive, modem error) and
   // that the queued disconnect click did not tear down.
-  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect && !FUpdateOwnsSession)
+  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect && !FUpdateOwnsSession &&
+      !FEndingSession)
     tbtnDisconnectClick();
 }
 
@@ -1081,6 +1118,14 @@ void TformMain::ResetResumeState() {
 bool TformMain::ReplyLineOk(const std::string& reply) { return ::ReplyLineOk(reply); }
 
 // ============================================================ timers, events
+
+void TformMain::DrainRequested() {
+  if (!FOutArray) return;
+  FOutArray->DrainStarted();
+  // Draining is off while the timer is: in its own handler (a drain never
+  // nests in another) and while the window holds the queue back.
+  if (Timer1->isActive() && FOutArray->PeekKind() != 0) DrainOutQueue(*FOutArray);
+}
 
 void TformMain::Timer1Timer() {
   Timer1->stop();

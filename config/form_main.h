@@ -278,6 +278,9 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
                        bool waitRegistration);
   void FreeTransport();
   void EndSession();  // thread, controller and transport, in that order
+  // While a session ends: menus, toolbar, pages and log buttons disabled and
+  // the status bar saying what the window waits for; or all back.
+  void LockForSessionEnd(bool lock);
   void SetIdleState();
   // The window as it is without a session: idle toolbar, empty session panels.
   void SettleIdle();
@@ -288,6 +291,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   std::vector<TformIncl*> PageList() const;
   void tv1Change(QTreeWidgetItem* item);
   void Timer1Timer();
+  void DrainRequested();  // the output queue asked for a drain
   void Timer2Timer();
   void RzBitBtn2Click();
   void mnuSaveClick();

@@ -14,6 +14,7 @@
 #include "config/main_thread.h"
 #include "config/out_appliers.h"
 #include "config/translation.h"
+#include "config/ui_sync.h"
 
 TPanelIdentity TformMain::LastIdentified() const {
   std::lock_guard<std::mutex> lock(FLastPanelMutex);
@@ -86,7 +87,7 @@ void TformMain::TakeOverSession(bool hexUpdate) {
   if (FMainThread && !FMainThread->Finished()) {
     // A keep-alive under way gives up at once; the loop is not restarted.
     FMainThread->Stop();
-    WaitServingEvents([this] { return !FMainThread || FMainThread->Finished(); });
+    UiSync::WaitServingEvents([this] { return !FMainThread || FMainThread->Finished(); });
   }
 }
 

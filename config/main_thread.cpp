@@ -63,9 +63,12 @@ void TMainThread::Wake() {
   FWakeup.notify_all();
 }
 
-void TMainThread::WaitFor() {
+void TMainThread::WaitFor(bool serveEvents) {
   if (!FThread.joinable()) return;
-  UiSync::ServeUntil([this] { return FFinished.load(); });
+  if (serveEvents)
+    UiSync::WaitServingEvents([this] { return FFinished.load(); });
+  else
+    UiSync::ServeUntil([this] { return FFinished.load(); });
   FThread.join();
 }
 

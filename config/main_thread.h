@@ -62,8 +62,9 @@ class TMainThread {
   bool Terminated() const { return FTerminated.load(); }
   // True once Execute has returned (the disconnect has run).
   bool Finished() const { return FFinished.load(); }
-  // Window's thread: waits for the thread to end, serving its synchronised calls.
-  void WaitFor();
+  // Window's thread: waits for the thread to end, serving its synchronised
+  // calls and, with serveEvents, every window event (the window stays live).
+  void WaitFor(bool serveEvents = false);
 
   // Runs on the window's thread after the thread has finished (queued), so the
   // window can tear a session down that ended by itself.

@@ -9,16 +9,27 @@ TOutArray::TOutArray() = default;
 TOutArray::~TOutArray() = default;
 
 void TOutArray::Add(std::unique_ptr<TOutElement> Element) {
-  std::lock_guard<std::mutex> guard(FLock);
-  // Once anything waits in the overflow, later elements queue behind it, so the
-  // order of the adds holds.
-  if (!FOverflow.empty() || Next(FWriteIndex) == FReadIndex) {
-    FOverflow.push_back(std::move(Element));
-    return;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    // Once anything waits in the overflow, later elements queue behind it, so the
+    // order of the adds holds.
+    if (!FOverflow.empty() || Next(FWriteIndex) == FReadIndex) {
+      FOverflow.push_back(std::move(Element));
+    } else {
+      FSlots[FWriteIndex] = std::move(Element);
+      FWriteIndex = Next(FWriteIndex);
+    }
   }
-  FSlots[FWriteIndex] = std::move(Element);
-  FWriteIndex = Next(FWriteIndex);
+  RequestDrain();
 }
+
+void TOutArray::RequestDrain() {
+  if (FDrainRequest && !FDrainAsked.exchange(true)) FDrainRequest();
+}
+
+void TOutArray::SetDrainRequest(std::function<void()> request) { FDrainRequest = std::move(request); }
+
+void TOutArray::DrainStarted() { FDrainAsked.store(false); }
 
 void TOutArray::AddMemo(QWidget* Memo, const QString& Text, bool Show, bool Stamp) {
   auto e = std::make_unique<TMemoOut>();

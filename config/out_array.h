@@ -3,9 +3,10 @@
 // the screen to the window's thread.
 //
 // Producers (the command-loop thread, the firmware update thread and the window's
-// own thread) describe a change as an element and add it; the main window's 50 ms
-// timer takes the elements out in the order they were added and applies each one
-// to its control (ApplyOutElement, DrainOutQueue).
+// own thread) describe a change as an element and add it; the main window takes
+// the elements out in the order they were added and applies each one to its
+// control (ApplyOutElement, DrainOutQueue): as soon as a burst of adds has asked
+// for it (SetDrainRequest), and every 50 ms on its timer in any case.
 //
 // Adds are safe from any thread at any time and never lose an element: the ring
 // holds 1023 pending elements; further ones wait, in order, in an overflow list
@@ -15,6 +16,7 @@
 // Targets are the window's own QObjects (controls, menu actions, timers, trees);
 // an element never owns its target. A target destroyed before its element is
 // applied is skipped.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -131,6 +133,14 @@ class TOutArray {
   // The element stays valid until the next Pop.
   uint8_t Pop(TOutElement*& Element);
 
+  // ---- drain scheduling ----
+  // `request` is called (on the adding thread) when an element is added and
+  // no drain has been asked for since the last DrainStarted: one call per
+  // burst. The window posts itself a drain from it. Set before any producer runs.
+  void SetDrainRequest(std::function<void()> request);
+  // Window's thread, before it takes the elements out: the next add asks again.
+  void DrainStarted();
+
   // Pending elements (ring and overflow). Any thread.
   int PendingCount() const;
   // Ring positions, 1..1024 (for tests and diagnostics).
@@ -140,6 +150,7 @@ class TOutArray {
  private:
   void Add(std::unique_ptr<TOutElement> Element);
   void ReleasePrevious();  // lock held
+  void RequestDrain();     // lock not held: the request may post an event
   static int Next(int Index) { return Index == kSlots ? 1 : Index + 1; }
 
   mutable std::mutex FLock;
@@ -148,6 +159,8 @@ class TOutArray {
   int FWriteIndex = 1;
   std::deque<std::unique_ptr<TOutElement>> FOverflow;
   std::unique_ptr<TOutElement> FPrevious;  // handed out by the last Pop
+  std::function<void()> FDrainRequest;
+  std::atomic<bool> FDrainAsked{false};  // a drain was asked for and has not started yet
 };
 
 // ---- colour names ----

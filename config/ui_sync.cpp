@@ -1,8 +1,10 @@
 #include "config/ui_sync.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -80,6 +82,21 @@ void ServeUntil(const std::function<bool()>& done) {
     if (!gQueue.empty()) continue;
     gChanged.wait_for(lock, std::chrono::milliseconds(20));
   }
+}
+
+void WaitServingEvents(const std::function<bool()>& done) {
+  if (!done() && QCoreApplication::instance() && OnUiThread()) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      ServePending();
+      if (done()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+  }
+  ServeUntil(done);
 }
 
 void Wake() { gChanged.notify_all(); }

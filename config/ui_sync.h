@@ -22,6 +22,13 @@ void ServePending();
 // the latest every 20 ms.
 void ServeUntil(const std::function<bool()>& done);
 
+// Window's thread: waits until `done` returns true with the window live:
+// repaints, timers, input and the synchronised calls are all served. Should
+// the application quit meanwhile (which ends every event loop), the rest of
+// the wait serves the synchronised calls only. Without an application, or off
+// the window's thread, it is ServeUntil.
+void WaitServingEvents(const std::function<bool()>& done);
+
 // Wakes a window thread that waits in ServeUntil (for example when a worker ends).
 void Wake();
 

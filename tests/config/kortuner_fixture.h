@@ -59,6 +59,27 @@ inline void TypeKeys(QWidget* control, const QString& text) {
   }
 }
 
+// Counts the ticks of a 10 ms timer on the window's thread while `during`
+// holds, running `onTick` at each: a window thread that waits without serving
+// its events counts none.
+class TTickWatch {
+ public:
+  explicit TTickWatch(std::function<bool()> during, std::function<void()> onTick = {}) {
+    FTimer.setInterval(10);
+    QObject::connect(&FTimer, &QTimer::timeout, [this, during = std::move(during), onTick = std::move(onTick)] {
+      if (!during()) return;
+      ++FTicks;
+      if (onTick) onTick();
+    });
+    FTimer.start();
+  }
+  int Ticks() const { return FTicks; }
+
+ private:
+  QTimer FTimer;
+  int FTicks = 0;
+};
+
 struct TConnectChoice {
   bool modem = false;
   std::string phone;

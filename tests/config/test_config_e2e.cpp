@@ -3,7 +3,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -709,6 +712,43 @@ TEST_F(KortunerTest, ClosingWhileConnectedDisconnectsFirst) {
   window_->close();
   EXPECT_TRUE(Idle());
   EXPECT_EQ(Lines().back(), "CABLE DISCONNECT");
+}
+
+// A panel that stopped answering: its cable session end takes every try of
+// "CABLE DISCONNECT", and the window stays live meanwhile, locked, saying why.
+TEST_F(KortunerTest, DisconnectFromASilentPanelKeepsTheWindowLive) {
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  panel_->AddFault(VirtualPanel::Fault::NoReply("", -1));
+  const size_t before = LineCount();
+  bool lockedAndSaying = true;
+  TTickWatch watch([this] { return window_->FMainThread != nullptr; }, [&] {
+    lockedAndSaying = lockedAndSaying && !window_->menuBar()->isEnabled() && !window_->ToolBar1->isEnabled() &&
+                      !window_->tv1->isEnabled() && !window_->RzPanel3->isEnabled() &&
+                      window_->statusBar()->currentMessage() ==
+                          QString::fromUtf8("Отключение: завершение сеанса с панелью...");
+    window_->tbtnConnect->trigger();  // reachable only from code now; starts nothing
+  });
+  window_->tbtnDisconnect->trigger();
+  EXPECT_GE(watch.Ticks(), 10);
+  EXPECT_TRUE(lockedAndSaying);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(dialogsSeen_, 1);
+  EXPECT_EQ(Lines(before), (std::vector<std::string>(3, "CABLE DISCONNECT")));
+  EXPECT_TRUE(window_->menuBar()->isEnabled());
+  EXPECT_TRUE(window_->tv1->isEnabled());
+  EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
+}
+
+// What a worker queues reaches the screen as soon as the window's thread
+// comes to it, not at the drain timer's next tick.
+TEST_F(KortunerTest, AQueuedChangeIsShownWithoutWaitingForTheDrainTimer) {
+  CreateWindow();
+  window_->Timer1->start(3600 * 1000);  // running, but it never ticks here
+  std::thread worker([this] { window_->FOutArray->AddStatus("queued", window_->StatusBar1Panels[3]); });
+  worker.join();
+  EXPECT_TRUE(WaitUntil([this] { return Panel(3) == "queued"; }, 2000));
 }
 
 // A session's last queued changes (the unlock after its last command, its own

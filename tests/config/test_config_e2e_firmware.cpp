@@ -507,6 +507,12 @@ TEST_F(FirmwareTest, AHexFileUpdatesThePanelAndTheSessionEnds) {
   EXPECT_EQ(logged("#Modem<-: +v"), 3);
   EXPECT_EQ(logged("#Modem<-: +BE"), 0);
   EXPECT_TRUE(window_->tbtnConnect->isEnabled());
+
+  // The next session starts without the finished update's progress.
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  EXPECT_LT(window_->RzProgressBar1->value(), window_->RzProgressBar1->minimum());
+  EXPECT_TRUE(window_->RzProgressBar1->text().isEmpty());
 }
 
 // The blocks of a file written out by hand: eight grid rows a block; a grid

@@ -1,6 +1,10 @@
 // Kortuner end to end over a GSM data call through the simulated modem.
 #include <algorithm>
 
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
 #include "kortuner_fixture.h"
 #include "link/com_port_worker.h"
 #include "link/shared_texts.h"
@@ -118,6 +122,72 @@ TEST_F(ModemTest, ACancelDuringTheHangUpLeavesItWhole) {
   EXPECT_EQ(lines[lines.size() - 2], "+++ATH");
   EXPECT_EQ(lines.back(), "ATZ");
   EXPECT_TRUE(controller.FCancel.load());
+}
+
+// A call that never connects is cancelled; the modem then answers nothing,
+// not even the hang-up, whose tries run out one by one (seconds, a minute
+// with the product's time-outs). The window stays live all the while, with
+// nothing in it that could start another action, and says what it waits for.
+class SilentModemTest : public ModemTest {
+ protected:
+  void SetUp() override {
+    ModemTest::SetUp();
+    panel_->SetSilentAfterDial(true);
+    CreateWindow();
+  }
+  // The session's end is under way: the hang-up has begun and the chain is not freed yet.
+  bool HangingUp() const { return window_->FMainThread && CountPrefix("+++") > 0; }
+  void CancelTheDial() {
+    Connect(Modem(false), 5000, [this] { return CountPrefix("ATD") > 0; });
+  }
+  // Every word of the hang-up reached the modem, unanswered: ATH twice, ATZ three times.
+  void ExpectTheWholeHangUp() {
+    const auto lines = Lines();
+    const auto escape = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("+++", 0) == 0; });
+    ASSERT_NE(escape, lines.end());
+    EXPECT_EQ(std::vector<std::string>(escape, lines.end()),
+              (std::vector<std::string>{"+++ATH", "ATH", "ATZ", "ATZ", "ATZ"}));
+  }
+};
+
+TEST_F(SilentModemTest, TheWindowStaysLiveWhileACancelledDialHangsUp) {
+  bool lockedAndSaying = true;
+  int clicks = 0;
+  TTickWatch watch([this] { return HangingUp(); }, [&] {
+    lockedAndSaying = lockedAndSaying && !window_->menuBar()->isEnabled() && !window_->ToolBar1->isEnabled() &&
+                      !window_->PagePane->isEnabled() &&
+                      window_->statusBar()->currentMessage() == QString::fromUtf8("Отключение: завершение GSM-вызова...");
+    // What a click could still reach starts nothing.
+    if (clicks++ < 3) {
+      window_->tbtnConnect->trigger();
+      window_->mnuConnect->trigger();
+      window_->tbtnDisconnect->trigger();
+      window_->tbtnReadAll->trigger();
+    }
+  });
+  CancelTheDial();
+  EXPECT_GE(watch.Ticks(), 10);
+  EXPECT_TRUE(lockedAndSaying);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(dialogsSeen_, 1);  // no second connect
+  ExpectTheWholeHangUp();
+  EXPECT_TRUE(window_->menuBar()->isEnabled());
+  EXPECT_TRUE(window_->ToolBar1->isEnabled());
+  EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(SilentModemTest, ClosingTheWindowWhileTheHangUpRunsEndsCleanly) {
+  bool closed = false;
+  TTickWatch watch([&] { return HangingUp() && !closed; }, [&] {
+    closed = true;
+    window_->close();
+  });
+  CancelTheDial();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(Idle());
+  ExpectTheWholeHangUp();
+  window_.reset();  // writes current.ini, with nothing of the session left to end
 }
 
 TEST_F(ModemTest, ABusyLineIsAConnectionError) {

@@ -124,6 +124,27 @@ TEST(OutArray, NothingIsLostPastTheRing) {
   EXPECT_EQ(q.PendingCount(), 0);
 }
 
+// A burst of adds asks the window for one drain; once the drain has started,
+// the next add asks again, also when the adds come from several threads.
+TEST(OutArray, OneDrainRequestPerBurst) {
+  TOutArray q;
+  QLabel w;
+  std::atomic<int> requests{0};
+  q.SetDrainRequest([&] { ++requests; });
+  for (int i = 0; i < 50; ++i) q.AddControlInt(&w, i);
+  EXPECT_EQ(requests.load(), 1);
+  q.DrainStarted();
+  EXPECT_EQ(PopTexts(q).size(), 50u);
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 4; ++t)
+    producers.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) q.AddControlInt(&w, i);
+    });
+  for (auto& p : producers) p.join();
+  EXPECT_EQ(requests.load(), 2);
+  EXPECT_EQ(q.PendingCount(), 2000);
+}
+
 // Producers on several threads while the consumer takes elements out: every
 // element arrives, and each producer's elements keep their order.
 TEST(OutArray, ManyThreadsAddWhileTheWindowTakesOut) {

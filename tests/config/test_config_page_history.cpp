@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include "config/form_history.h"
@@ -171,6 +172,13 @@ TEST_F(HistoryPageTest, RowsOfEachLayoutAndOfNewLinePanels) {
     EXPECT_EQ(row->text(8).isEmpty(), !c.voltage);
     EXPECT_EQ(row->text(c.columns - 2).toStdString(), SharedTexts().strstr41);  // checksum right
     EXPECT_EQ(row->text(c.columns - 1).toStdString(), panel_->RecordText(2));
+    // Every column is as wide as its caption and what it holds (the last one stretches).
+    Pump(50);
+    QTreeWidget* list = Page()->lv1;
+    const QAbstractItemView* view = list;  // the view's measure of a column is public here
+    for (int col = 0; col + 1 < c.columns; ++col)
+      EXPECT_GE(list->columnWidth(col), std::max(view->sizeHintForColumn(col), list->header()->sectionSizeHint(col)))
+          << col;
     window_->tbtnDisconnect->trigger();
     ASSERT_TRUE(Idle());
   }

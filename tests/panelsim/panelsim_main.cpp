@@ -33,6 +33,7 @@ const char* kHelp =
     "  --modem               a GSM modem in front of the panel (dial with ATD)\n"
     "  --registration R      home, roaming or none (default home)\n"
     "  --dial-result TEXT    the modem's answer to ATD (default \"CONNECT 9600\")\n"
+    "  --silent-after-dial   the modem answers nothing from ATD on (not even the hang-up)\n"
     "  --echo                echo every command line before the reply\n"
     "  --line-end lf|cr|crlf|none reply line ends (default crlf)\n"
     "  --ok-same-line        put \"OK\" right after the value\n"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
       else Usage("--registration wants home, roaming or none");
     } else if (a == "--dial-result") {
       panel.SetDialResult(next());
+    } else if (a == "--silent-after-dial") {
+      panel.SetSilentAfterDial(true);
     } else if (a == "--echo") {
       layout.echo = true;
     } else if (a == "--line-end") {

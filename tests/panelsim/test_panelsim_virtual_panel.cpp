@@ -505,6 +505,30 @@ TEST_F(PanelTest, ModemDialsConnectsEscapesAndHangsUp) {
   EXPECT_EQ(panel.Mode(), VirtualPanel::LineMode::kModemCommand);
 }
 
+TEST_F(PanelTest, AModemSilentAfterItsDialAnswersNothingUntilToldOtherwise) {
+  panel.SetModemMode(true);
+  panel.SetModemEcho(false);
+  panel.SetSilentAfterDial(true);
+  EXPECT_EQ(line->Exchange("ATZ"), "\r\nOK\r\n");
+  EXPECT_EQ(line->Exchange("ATD89001234567", "\r\n", 300ms), "");
+  EXPECT_EQ(panel.DialledNumber(), "89001234567");
+  EXPECT_EQ(line->Exchange("+++ATH", "\r\n", 200ms), "");
+  EXPECT_EQ(line->Exchange("ATZ", "\r\n", 200ms), "");
+  EXPECT_FALSE(panel.CallConnected());
+  panel.SetSilentAfterDial(false);
+  EXPECT_EQ(line->Exchange("ATZ"), "\r\nOK\r\n");
+}
+
+// CloseLine returns once the line is closed: a line written after it is
+// never answered.
+TEST_F(PanelTest, ALineWrittenAfterCloseLineGetsNoAnswer) {
+  EXPECT_EQ(line->Exchange("+v"), "v>REV 07.502.146\r\nOK\r\n");
+  panel.CloseLine();
+  EXPECT_FALSE(panel.Running());
+  EXPECT_EQ(line->Exchange("GPSACCESS_OFF", "OK", 300ms), "");
+  EXPECT_TRUE(line->hungUp());
+}
+
 TEST_F(PanelTest, ScriptedFaults) {
   using F = VirtualPanel::Fault;
   panel.FillHistory(10);

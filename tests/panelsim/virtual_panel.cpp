@@ -328,6 +328,8 @@ struct VirtualPanel::State {
   int dialDelayMs = 0;
   bool modemEcho = true;
   std::string dialled;
+  bool silentAfterDial = false;
+  bool silent = false;  // the modem has dialled and answers nothing any more
 
   // cable
   bool readiness = false;
@@ -725,6 +727,11 @@ void VirtualPanel::SetDialDelayMs(int ms) {
   LOCK;
   s_->dialDelayMs = ms;
 }
+void VirtualPanel::SetSilentAfterDial(bool on) {
+  LOCK;
+  s_->silentAfterDial = on;
+  if (!on) s_->silent = false;
+}
 void VirtualPanel::SetModemEcho(bool on) {
   LOCK;
   s_->modemEcho = on;
@@ -795,8 +802,16 @@ void VirtualPanel::CloseLine() {
     LOCK;
     s_->closeRequested = true;
   }
+  if (!thread_.joinable()) {
+    pty_->CloseMaster();  // never started: nobody else uses the line
+    return;
+  }
   char c = 1;
   (void)!::write(wakeWrite_, &c, 1);
+  // The panel's thread closes the line and ends; a line written meanwhile
+  // stays unanswered.
+  std::unique_lock<std::mutex> lock(s_->m);
+  s_->lineArrived.wait(lock, [this] { return !s_->running.load(); });
 }
 std::vector<VirtualPanel::ReceivedLine> VirtualPanel::Received() const {
   LOCK;
@@ -880,6 +895,11 @@ class PanelEngine {
 
   // One complete line (or packet), under the lock. Returns the answer.
   Answer Handle(const std::string& line, bool binary) {
+    if (s_.silent) {
+      Answer none;
+      none.send = false;
+      return none;
+    }
     VP::LineMode mode = s_.Mode();
     // Receiver packets are matched by their id: "PSGG83", "PSGG43".
     std::string key = binary ? "PSGG" + Hex(line.size() > 5 ? static_cast<uint8_t>(line[5]) : 0, 2) : line;
@@ -1047,6 +1067,11 @@ class PanelEngine {
       a.raw = echo + "\r\n+CREG: 0," + stat + "\r\n\r\nOK\r\n";
     } else if (StartsWith(cmd, "ATD")) {
       s_.dialled = line.substr(at + 3);
+      if (s_.silentAfterDial) {
+        s_.silent = true;
+        a.send = false;
+        return a;
+      }
       a.delayMs = s_.dialDelayMs;
       a.raw = result(s_.dialResult);
       if (StartsWith(s_.dialResult, "CONNECT")) {
@@ -1522,6 +1547,9 @@ void VirtualPanel::Run() {
     SleepUntil(wakeRead_, s.stop, Clock::now() + std::chrono::milliseconds(200));
     pty_->CloseMaster();
   }
-  s.running = false;
+  {
+    std::lock_guard<std::mutex> lock(s.m);  // CloseLine waits for this under the lock
+    s.running = false;
+  }
   s.lineArrived.notify_all();
 }

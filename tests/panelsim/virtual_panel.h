@@ -278,6 +278,9 @@ class VirtualPanel {
   void SetDialResult(const std::string& text);  // default "CONNECT 9600"
   void SetDialDelayMs(int ms);
   void SetModemEcho(bool on);                   // default on
+  // A modem that goes silent once it has dialled: "ATD" and every line after
+  // it go unanswered (the hang-up included) until called again with false.
+  void SetSilentAfterDial(bool on);
   std::string DialledNumber() const;
   bool CallConnected() const;
   void DropCall();  // "NO CARRIER" from the modem, back to command mode
@@ -297,7 +300,9 @@ class VirtualPanel {
   void SetPacing(const Pacing& pacing);
   Pacing GetPacing() const;
   void SendRaw(const std::string& bytes);  // unsolicited bytes onto the line
-  void CloseLine();                        // the client sees a hang-up
+  // The client sees a hang-up. Returns once the line is closed: nothing sent
+  // after it is answered.
+  void CloseLine();
 
   // ---- recorder
   std::vector<ReceivedLine> Received() const;
