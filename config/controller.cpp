@@ -1,26 +1,15 @@
 #include "config/controller.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QWidget>
+#include <QColor>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
-#include "config/feature_gates.h"
-#include "config/translation.h"
-#include "config/form_main.h"
-#include "config/form_rdlg.h"
 #include "config/out_array.h"
-#include "config/page_controls.h"
-#include "config/page_registry.h"
+#include "config/page_info.h"
 #include "config/panel_identity.h"
+#include "config/session_window.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/device_error.h"
@@ -39,7 +28,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TController::TController(TModemWorker* modem, TOutArray* outArray, TformMain* window, bool modemMode,
+TController::TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
                          bool waitReady, const TControllerTimings& timings)
     : FModem(modem),
       FOutArray(outArray),
@@ -55,19 +44,13 @@ TController::~TController() { delete FDevice; }
 
 // ---------------------------------------------------------------- helpers
 
-void TController::Status(const std::string& text) {
-  if (QWidget* line = FWindow->SplashStatusLine()) FOutArray->AddControlText(line, Q(text));
-}
+void TController::Status(const std::string& text) { FWindow->PostProgressStatus(Q(text)); }
 
-void TController::Memo(const std::string& text) { FOutArray->AddMemo(FWindow->Memo1, Q(text), true, true); }
+void TController::Memo(const std::string& text) { FWindow->PostMemo(Q(text)); }
 
-void TController::CloseProgressDialog() {
-  if (QWidget* ok = FWindow->SplashOkButton()) FOutArray->AddControlText(ok, "Click");
-}
+void TController::CloseProgressDialog() { FWindow->PostCloseProgress(); }
 
-void TController::StatusPanel(int index, const std::string& text) {
-  FOutArray->AddStatus(Q(text), FWindow->StatusPanel(index));
-}
+void TController::StatusPanel(int index, const std::string& text) { FWindow->PostStatusPanel(index, Q(text)); }
 
 void TController::PauseMs(int ms) {
   const uint64_t end = MonotonicMs() + static_cast<uint64_t>(ms > 0 ? ms : 0);
@@ -90,8 +73,6 @@ void TController::HighlightField(QWidget* label, bool ok) {
 
 // ---------------------------------------------------------------- session
 
-bool TController::GetNewLineFlag() const { return FNewLine.load(); }
-
 int32_t TController::GetWorkMode() { return FDevice->ReadFlagRenMode(); }
 
 bool TController::CableConnect() { return FDevice->CableConnect(); }
@@ -108,26 +89,40 @@ void TController::Cancel() {
 
 void TController::ClearAbort() { FModem->ResetAbort(); }
 
+TPanelIdentity TController::Identity() const {
+  std::lock_guard<std::mutex> lock(FIdentityMutex);
+  return FIdentity;
+}
+
+void TController::SetIdentity(const TPanelIdentity& identity) {
+  {
+    std::lock_guard<std::mutex> lock(FIdentityMutex);
+    FIdentity = identity;
+  }
+  // The command set picks its reply and record layouts by these two.
+  FDevice->FFamilyCode = identity.family;
+  FDevice->FNewFlag = identity.newLine ? 1 : 0;
+}
+
 bool TController::IdentifyVersion() {
   std::string version;
   FDevice->ReadVersion(version);  // raises when the panel does not answer
   const bool supported = TDevKorvant::IsVersionSupported(version);
+  TPanelIdentity id = Identity();
   if (supported) {
-    FVersionText = version;
     const TFirmwareNumbers n = ParseFirmwareNumbers(version);
-    FVersionMajor = n.major;
-    FVersionMinor = n.minor;
+    id.versionText = version;
+    id.major = n.major;
+    id.minor = n.minor;
+    id.family = FamilyCodeFor(n.major, n.minor);
     StatusPanel(2, version);
-    FFamilyCode = FamilyCodeFor(FVersionMajor, FVersionMinor);
-    FDevice->FFamilyCode = FFamilyCode;
   }
-  // Tested with whatever the minor number holds, also after a rejected version.
-  const bool newLine = IsNewLineMinor(FVersionMinor);
-  if (newLine) {
-    FDevice->FNewFlag = 1;
-    FNewLine.store(true);
-  }
-  const bool n4Enabled = FDevice->FNewFlag == 0;
+  // Tested with whatever the minor number holds, also after a rejected version;
+  // once set, it stays for the session.
+  const bool newLine = IsNewLineMinor(id.minor);
+  id.newLine = id.newLine || newLine;
+  SetIdentity(id);
+  const bool n4Enabled = !id.newLine;
   UiSync::Call([this, newLine, n4Enabled] { FWindow->ApplyPanelLine(newLine, n4Enabled); });
   return supported;
 }
@@ -146,7 +141,7 @@ bool TController::Connect() {
   if (returnedEarly) return result;
   // Firmware-update resume state.
   if (FModemMode) {
-    if (result) FWindow->FResumeCapable.store(fw::kUpdateResume.Holds(Identity()));
+    if (result) FWindow->SetResumeCapable(fw::kUpdateResume.Holds(Identity()));
   } else {
     FWindow->ResetResumeState();
   }
@@ -154,8 +149,10 @@ bool TController::Connect() {
 }
 
 bool TController::ConnectSteps(bool& returnedEarly) {
-  FRtvFuncFlag = 0;
-  FWindow->FModelIndex.store(0);
+  TPanelIdentity id = Identity();
+  id.rtvFlag = 0;
+  SetIdentity(id);
+  FWindow->ForgetUpdateEdition();
   FModem->FPort->FAbort.store(false);
   const TSharedTexts& t = SharedTexts();
   // The panels this session fills start empty: a panel that it does not read
@@ -213,19 +210,20 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   PauseMs(FTimings.IdentifyPauseMs);
   const bool identified = IdentifyVersion();
   Status(kShellCheckText);
+  id = Identity();
 
   // Shell check: a rejected version leaves the major number at 0.
-  if (!fw::kCompatibleShell.Holds(Identity())) {
+  if (!fw::kCompatibleShell.Holds(id)) {
     returnedEarly = true;
     FShellRejected.store(true);  // before the dialog closes: the window tests it then
     Memo(kBadShellText);
     CloseProgressDialog();
-    FOutArray->AddControlText(FWindow->tbtnDisconnect, "Click");
+    FWindow->PostDisconnectClick();
     return identified;
   }
 
   // IMEI and key options.
-  if (fw::kImeiAndKeyOptions.Holds(Identity())) {
+  if (fw::kImeiAndKeyOptions.Holds(id)) {
     std::string imei;
     if (FDevice->ReadImei(imei)) {
       char buf[160];
@@ -233,6 +231,7 @@ bool TController::ConnectSteps(bool& returnedEarly) {
       StatusPanel(5, buf);
     }
     const int32_t mode = GetWorkMode();
+    id.workMode = mode;
     // A mode that could not be read says nothing about the keys: the switch
     // keeps its state (a later write would otherwise switch them off).
     const bool modeRead = mode != kWorkModeUnread;
@@ -243,28 +242,31 @@ bool TController::ConnectSteps(bool& returnedEarly) {
   }
 
   // Memory chip and model.
-  FAt45Chip = 1;
-  if (fw::kModelAndChip.Holds(Identity())) {
+  id.at45Chip = true;
+  if (fw::kModelAndChip.Holds(id)) {
     std::string code;
     if (FDevice->ReadTypePan(code)) {
       const TTypePanInfo info = DecodeTypePan(code);  // a code that is not hex raises
-      FAt45Chip = info.at45Chip ? 1 : 0;
+      id.at45Chip = info.at45Chip;
       if (info.modelIndex != 0) {
-        FModelIndex = info.modelIndex;
-        FWindow->FModelIndex.store(info.modelIndex);
-        FHardwareType = info.hardwareType;
+        id.modelIndex = info.modelIndex;
+        id.hardwareType = info.hardwareType;
       }
       StatusPanel(3, info.StatusText());
     }
   }
+  SetIdentity(id);
   // Kept beyond the session: a later connect to the same panel in its boot
   // loader learns nothing of its chip.
-  FWindow->FLastAt45Chip.store(FAt45Chip);
+  FWindow->SetLastIdentified(id);
 
   // RTV function.
-  if (fw::kRtvFunctionWord.Holds(Identity())) {
+  if (fw::kRtvFunctionWord.Holds(id)) {
     std::string value;
-    if (FDevice->ReadRtvFunc(value)) FRtvFuncFlag = value == "00" ? 1 : 0;
+    if (FDevice->ReadRtvFunc(value)) {
+      id.rtvFlag = value == "00" ? 1 : 0;
+      SetIdentity(id);
+    }
   }
 
   CloseProgressDialog();
@@ -282,7 +284,7 @@ void TController::KeepAlive() {
 }
 
 void TController::Disconnect() {
-  if (FWindow->FUpdateDialogVisible.load()) return;
+  if (FWindow->UpdateDialogShown()) return;
   try {
     {
       std::lock_guard<std::mutex> lock(FAbortMutex);
@@ -307,28 +309,12 @@ void TController::Disconnect() {
   }
   // Applied only while the button is enabled: a session that ends by itself
   // is torn down by the window; after a failed connect nothing happens.
-  FOutArray->AddControlText(FWindow->tbtnDisconnect, "CLICK");
+  FWindow->PostDisconnectClick();
 }
 
 // ---------------------------------------------------------------- window lock
 
-void TController::SetUiLocked(bool locked) {
-  const char* state = locked ? "false" : "true";
-  std::vector<QObject*> controls, menus;
-  UiSync::Call([&] {
-    if (locked)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-    controls = FWindow->ExchangeLockedControls();
-    menus = FWindow->ExchangeLockedMenus();
-  });
-  for (QObject* w : controls) FOutArray->AddControlText(w, state);
-  for (QObject* m : menus) FOutArray->AddComponent(m, state);
-  // The key-fob message dialog goes away while the panel is busy; it comes
-  // back only when a key-fob command shows it.
-  if (locked && FWindow->formRDlg) FOutArray->AddControlText(FWindow->formRDlg, "HideDlg");
-}
+void TController::SetUiLocked(bool locked) { FWindow->SetExchangeLock(locked); }
 
 void TController::DisableUI() {
   FUiLock.Disable([this] { SetUiLocked(true); });
@@ -372,7 +358,7 @@ void TController::RunPageRoutine(bool write) {
 
 QString TController::WindowText(const char* id) {
   QString text;
-  UiSync::Call([&] { text = FWindow->siLang1->Str(id); });
+  UiSync::Call([&] { text = FWindow->WindowText(id); });
   return text;
 }
 
@@ -382,7 +368,7 @@ QString TController::WindowText(const char* id) {
 void TController::AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
                                   const std::exception_ptr& error) {
   if (!stoppedAt) {
-    FOutArray->AddMessage(Q(done));
+    FWindow->PostMessage(Q(done));
     return;
   }
   const TPageInfo* info = FWindow->PageInfoOf(stoppedAt);
@@ -395,7 +381,7 @@ void TController::AllPagesMessage(const std::string& done, const char* brokenId,
     text += "\n" + QString::fromStdString(e.what());
   } catch (...) {
   }
-  FOutArray->AddMessage(text);
+  FWindow->PostMessage(text);
 }
 
 void TController::ReadAllPages() {
@@ -455,7 +441,7 @@ void TController::WriteAllPages() {
 
 // ---------------------------------------------------------------- gates
 
-void TController::ApplyFeatureGates() { ApplyFeatureGateTable(*FWindow, Identity()); }
+void TController::ApplyFeatureGates() { FWindow->ApplyFeatureGates(Identity()); }
 
 // ---------------------------------------------------------------- window-thread exchanges
 

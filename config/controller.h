@@ -35,7 +35,7 @@ class TDevKorvant;
 class TModemWorker;
 class TOutArray;
 class TformIncl;
-class TformMain;
+class TSessionWindow;
 struct TPageInfo;
 struct TFieldBinding;
 struct TFieldValue;
@@ -54,15 +54,12 @@ struct TControllerTimings {
   int GpsAccessOffMs = 15000;    // wait for "OK" after "GPSACCESS_OFF"
 };
 
-// GetWorkMode's answer when the panel's work mode could not be read.
-inline constexpr int32_t kWorkModeUnread = 255;
-
 class TController {
  public:
   // Created on the window's thread. `modemMode` is the connection kind chosen
   // in the connection dialog (the window shows the number in status panel 1);
   // `waitReady` is the connection dialog's "wait for device readiness" box.
-  TController(TModemWorker* modem, TOutArray* outArray, TformMain* window, bool modemMode,
+  TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
               bool waitReady, const TControllerTimings& timings = TControllerTimings());
   ~TController();
   TController(const TController&) = delete;
@@ -77,7 +74,8 @@ class TController {
   void ClearAbort();
   bool CableConnect();
   bool CableDisconnect();
-  bool GetNewLineFlag() const;  // any thread
+  bool GetNewLineFlag() const { return Identity().newLine; }  // any thread
+  // The panel's work mode ("+flagren"), kWorkModeUnread when it cannot be read.
   int32_t GetWorkMode();
   void DisableUI();   // nests: only the outermost pair locks and unlocks
   void EnableUI();
@@ -109,13 +107,17 @@ class TController {
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
   // ... naming the field by a title of its own (a field without a label).
   void FieldNotWritten(const QString& title, const std::string& why);
-  // What identification learnt; read by the loop and, while the loop waits,
-  // by the window's thread.
+  // What identification learnt; any thread.
   TPanelIdentity Identity() const;
+  // Identification (and a test that plays another firmware) sets the one
+  // value; the command set is handed the family and line it speaks by.
+  void SetIdentity(const TPanelIdentity& identity);
 
   // Runs on the window's thread while the loop waits: connected state and the
   // controls shown or hidden by firmware version.
   void ApplyFeatureGates();
+  // The window the session runs under.
+  TSessionWindow& Window() const { return *FWindow; }
 
   // ---- History page (command loop) ----
   void ReadHistoryPage();    // the newest page, or the page before the read-from override
@@ -143,6 +145,15 @@ class TController {
   void StartFobLearning();
   void EndFobLearning();
   void DeleteFobs();
+
+  // ---- Flags and Keys pages (controller_flags_keys.cpp) ----
+  // Command 29: resets the panel's flags. The circles turn white only when the
+  // panel accepted the reset; the button's label shows the result.
+  void ResetFlags();
+  // Command 35: the code of the key presented to the panel's reader, into the
+  // key dialog that asked for it. A failed read shows nothing; a code that
+  // comes after its dialog was closed is dropped.
+  void ReadPresentedKey();
 
   // ---- exchanges asked for on the window's thread ----
   // Runs `exchange` on the command-loop thread between two commands and waits
@@ -184,17 +195,9 @@ class TController {
   uint64_t FLastKeepAlive = 0;  // monotonic ms of the last keep-alive read
   int32_t FHistoryBackPos = -1;
   int32_t FHistoryFwdPos = -1;
-  uint16_t FFamilyCode = 0;
-  int32_t FRtvFuncFlag = 0;
-  int32_t FModelIndex = 0;
-  uint8_t FAt45Chip = 0;
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FGpsAccess{false};
   TDevKorvant* FDevice;
-  std::string FVersionText;
-  int32_t FVersionMajor = 0;
-  int32_t FVersionMinor = 0;
-  int32_t FHardwareType = 0;
   std::atomic<bool> FKeepAliveOff{false};
   std::atomic<bool> FDisconnectOnEnd{true};
   // The connect found a firmware shell this program does not work with; the
@@ -226,7 +229,7 @@ class TController {
   bool RtvCommand(const std::string& code);
 
 
-  TformMain* FWindow;
+  TSessionWindow* FWindow;
   bool FModemMode;
   bool FWaitReady;
   TControllerTimings FTimings;
@@ -245,6 +248,6 @@ class TController {
   std::shared_ptr<TLoopRequest> FRequest;  // the exchange not yet finished
   std::atomic<bool> FLoopRunning{false};
   bool FLoopEnded = false;  // under FRequestMutex
-  // The command set's new-line flag, readable from the window's thread.
-  std::atomic<bool> FNewLine{false};
+  mutable std::mutex FIdentityMutex;
+  TPanelIdentity FIdentity;  // under FIdentityMutex
 };

@@ -9,7 +9,7 @@
 
 #include "config/controller.h"
 #include "config/form_incl.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -26,18 +26,6 @@ QString NotWrittenLine(const QString& Title, const std::string& Why) {
 }
 
 }  // namespace
-
-TPanelIdentity TController::Identity() const {
-  TPanelIdentity p;
-  p.family = FFamilyCode;
-  p.major = FVersionMajor;
-  p.minor = FVersionMinor;
-  p.newLine = FNewLine.load();
-  p.hardwareType = FHardwareType;
-  p.modelIndex = FModelIndex;
-  p.rtvFlag = FRtvFuncFlag;
-  return p;
-}
 
 void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
   HighlightField(Field.label, Ok);
@@ -74,7 +62,7 @@ void TController::FieldNotWritten(const TFieldBinding& Field, const std::string&
 }
 
 void TController::FieldNotWritten(const QString& Title, const std::string& Why) {
-  FOutArray->AddMemo(FWindow->Memo1, NotWrittenLine(Title, Why), true, true);
+  FWindow->PostMemo(NotWrittenLine(Title, Why));
 }
 
 bool TController::ReadField(const TFieldBinding& Field) {

@@ -13,7 +13,7 @@
 
 #include "config/controller.h"
 #include "config/form_gps.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/gps_packets.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
@@ -30,11 +30,11 @@ const char* const kAccessOff = "GPSACCESS_OFF\r";  // written as it stands
 }  // namespace
 
 void TController::ReadGpsPacket() {
-  TformGPS* page = FWindow->formGPS;
+  TformGPS* page = FWindow->GpsPage();
   if (!page) return;
   TComPortWorker* port = FModem->FPort;
   const std::string request = GpsPacket::SettingsRequest();
-  FOutArray->AddMemo(FWindow->Memo1, QString::fromStdString("write = " + StrToHex(request)), true, false);
+  FWindow->PostMemo(QString::fromStdString("write = " + StrToHex(request)), false);
   port->WriteBytes(request);
 
   std::vector<uint8_t> reply;
@@ -73,7 +73,7 @@ void TController::ReadGpsPacket() {
 }
 
 void TController::ToggleGpsAccess() {
-  TformGPS* page = FWindow->formGPS;
+  TformGPS* page = FWindow->GpsPage();
   if (!page) return;
   if (!page->GpsAccessOn.load()) {
     std::string reply;
@@ -100,7 +100,7 @@ bool TController::SwitchGpsAccessOff(int waitMs) {
   std::string reply;
   if (!FModem->WaitReply(reply, waitMs, "OK")) return false;
   FGpsAccess.store(false);
-  if (TformGPS* page = FWindow->formGPS) page->GpsAccessOn.store(false);
+  if (TformGPS* page = FWindow->GpsPage()) page->GpsAccessOn.store(false);
   return true;
 }
 
@@ -119,7 +119,7 @@ void TController::EndGpsAccess() {
 }
 
 void TController::ShowGpsAccess() {
-  TformGPS* page = FWindow->formGPS;
+  TformGPS* page = FWindow->GpsPage();
   if (!page) return;
   const bool on = page->GpsAccessOn.load();
   UiSync::Call([page, on] { page->ShowGpsAccess(on); });

@@ -7,7 +7,7 @@
 
 #include "config/controller.h"
 #include "config/form_history.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/history_rows.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
@@ -23,16 +23,16 @@ constexpr int kPageRecords = 32;
 // True when the ring's last slot holds a record, i.e. the ring has wrapped.
 // False with `ok` false when the probe could not be read.
 bool TController::HistoryRingWrapped(bool& ok) {
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   TRecordLines probe;
   ok = FDevice->ReadRecords(max, 1, probe) && !probe.empty();
-  return ok && RecordLineValue(probe.front()) != EmptyRecord(FFamilyCode);
+  return ok && RecordLineValue(probe.front()) != EmptyRecord(Identity().family);
 }
 
 // The page that ends just before `end` (0..Max+1): across the ring's end when
 // the ring has wrapped, else only the records from 0.
 void TController::ShowHistoryPageEndingAt(int end) {
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   TRecordLines list;
   if (end >= kPageRecords) {
     if (FDevice->ReadRecords(end - kPageRecords, kPageRecords, list)) ShowHistoryRecords(list);
@@ -52,7 +52,7 @@ void TController::ShowHistoryPageEndingAt(int end) {
 void TController::ReadHistoryPage() {
   int32_t pointer = 0;
   if (!FDevice->ReadPoint(pointer)) return;
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   // The read-from override, while it is shown and holds four hex digits.
   QString overrideText;
   UiSync::Call([&] {
@@ -70,7 +70,7 @@ void TController::ReadHistoryOlder() {
 
 void TController::ReadHistoryNewer() {
   if (FHistoryFwdPos < 0) return;
-  const int max = TDevKorvant::MaxRecordIndex(FFamilyCode);
+  const int max = TDevKorvant::MaxRecordIndex(Identity().family);
   const int end = (FHistoryFwdPos + kPageRecords + 1) % (max + 1);
   if (end >= kPageRecords) {
     ShowHistoryPageEndingAt(end);
@@ -96,7 +96,7 @@ bool TController::ClearHistory() {
 }
 
 void TController::SyncReadPoint() {
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   if (!page) return;
   QString text;
   UiSync::Call([&] { text = page->Edit1->text(); });
@@ -110,13 +110,13 @@ void TController::SyncReadPoint() {
 }
 
 void TController::ShowHistoryRecords(const TRecordLines& list) {
-  TformHistory* page = FWindow->formHistory;
+  TformHistory* page = FWindow->HistoryPage();
   if (!page || list.empty()) return;
   int first = 0, last = 0;
   if (ParseRecordIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;
   if (ParseRecordIndex(RecordLineName(list.back()), last)) FHistoryFwdPos = last;
   THistoryRowOptions options;
-  options.family = FFamilyCode;
+  options.family = Identity().family;
   options.newLine = GetNewLineFlag();
   options.dms = page->DmsFormat();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {

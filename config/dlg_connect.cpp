@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/page_controls.h"
 #include "config/translation.h"
 #include "platform/ini_file.h"
@@ -76,8 +76,8 @@ std::vector<TPortEntry> SystemSerialPorts() {
   return ports;
 }
 
-TdlgConnect::TdlgConnect(QWidget* Parent, TPortLister Lister)
-    : QDialog(Parent), FLister(std::move(Lister)) {
+TdlgConnect::TdlgConnect(QWidget* Parent, TPortLister Lister, TPageHost* Host)
+    : QDialog(Parent), FLister(std::move(Lister)), FHost(Host) {
   setObjectName("dlgConnect");
   auto named = [](QWidget* w, const char* name) {
     w->setObjectName(name);
@@ -247,9 +247,7 @@ void TdlgConnect::OKBtnClick() {
 
 void TdlgConnect::cbPhonesContextPopup(int Context, const QPoint& GlobalPos) {
   emit HelpContextRequested(Context, GlobalPos);
-  if (!formMain) return;
-  formMain->FHelpContext = Context;
-  if (formMain->pHelpMenu) formMain->pHelpMenu->popup(GlobalPos);
+  if (FHost) FHost->PopupHelp(Context, GlobalPos);
 }
 
 QString TdlgConnect::PortText() const { return ComPorts->currentText(); }

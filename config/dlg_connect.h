@@ -22,6 +22,7 @@
 #include "platform/serial_ports.h"  // TPortFacts
 
 class TIniFile;
+class TPageHost;
 class TFormTranslator;
 
 struct TPortEntry {
@@ -40,7 +41,8 @@ class TdlgConnect : public QDialog {
   Q_OBJECT
  public:
   using TPortLister = std::function<std::vector<TPortEntry>()>;
-  explicit TdlgConnect(QWidget* Parent = nullptr, TPortLister Lister = SystemSerialPorts);
+  // Host opens its help menu for a field's help (nullptr: only the signal).
+  explicit TdlgConnect(QWidget* Parent = nullptr, TPortLister Lister = SystemSerialPorts, TPageHost* Host = nullptr);
 
   // The ports, unsorted, each with its flag.
   std::vector<TPortEntry> FillPortList() const;
@@ -88,4 +90,5 @@ class TdlgConnect : public QDialog {
 
  private:
   TPortLister FLister;
+  TPageHost* FHost;
 };

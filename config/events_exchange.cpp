@@ -18,7 +18,7 @@
 #include "config/controller.h"
 #include "config/events_codes.h"
 #include "config/form_events.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/out_appliers.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
@@ -172,7 +172,7 @@ class TEventsIo {
 // ---------------------------------------------------------------- read
 
 void TController::ReadEventsPageOld() {
-  TformEvents& page = *FWindow->formEvents;
+  TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   io.ReadMask(&TDevKorvant::ReadZAct, page.lbSrab, page.cbHS);
   io.ReadMask(&TDevKorvant::ReadZRen, page.lbVost, page.cbHV);
@@ -194,7 +194,7 @@ void TController::ReadEventsPageOld() {
 }
 
 void TController::ReadEventsPage() {
-  TformEvents& page = *FWindow->formEvents;
+  TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   const TPanelIdentity id = Identity();
 
@@ -384,7 +384,7 @@ void TController::ReadEventsPage() {
 // ---------------------------------------------------------------- write
 
 void TController::WriteEventsPageOld() {
-  TformEvents& page = *FWindow->formEvents;
+  TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   const TEventsSnapshot s = TakeSnapshot(page);
   io.WriteMask(&TDevKorvant::WriteZAct, page.lbSrab, s.hs);
@@ -396,7 +396,7 @@ void TController::WriteEventsPageOld() {
 }
 
 void TController::WriteEventsPage() {
-  TformEvents& page = *FWindow->formEvents;
+  TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   const TPanelIdentity id = Identity();
   const TEventsSnapshot s = TakeSnapshot(page);

@@ -9,6 +9,7 @@
 // firmware numbers; the one rule the command set itself needs (the oldest
 // major it takes) is named in link/firmware_version.h and reused here.
 #include <cstdint>
+#include <string>
 
 #include "link/firmware_version.h"  // kOldestFirmwareMajor
 
@@ -29,7 +30,12 @@ constexpr uint16_t FamilyCodeFor(int major, int minor) {
   return 205;
 }
 
-// What identification learnt about the connected panel.
+// The work mode's value when the panel's work mode could not be read.
+inline constexpr int32_t kWorkModeUnread = 255;
+
+// What identification learnt about the connected panel: worked out once, as
+// the session identifies the panel, and read by the gates, the field rows, the
+// exchanges, the status bar and the firmware update.
 struct TPanelIdentity {
   uint16_t family = 0;     // protocol family code: 0, 46, 103, 118, 128, 130, 205, 501, 502
   int major = 0;           // firmware major number (502 for current panels)
@@ -38,6 +44,9 @@ struct TPanelIdentity {
   int hardwareType = 0;    // 24, 25, 27, 51; 0 unknown
   int modelIndex = 0;      // 1, 2, 3, 6, 7, 10; 0 unknown
   int rtvFlag = 0;         // 1: the radio transceiver function is set up
+  std::string versionText; // the version text as read; empty until a supported one was read
+  bool at45Chip = true;    // memory chip AT45DB161D (the default); false: M45PE16
+  int workMode = kWorkModeUnread;  // the work mode read at identification, 1 to 7
 };
 
 // All the parts that are set must hold. A default condition always holds.

@@ -9,7 +9,8 @@
 
 #include "config/controller.h"
 #include "config/form_gps.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
+#include "config/session_window.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
 #include "config/translation.h"
@@ -75,7 +76,7 @@ QString SafemodonRule(const QString& text) {
 // (0x00 "Авто", 0x55 "GPS приемник").
 bool ReadReceiverMode(TFieldContext& ctx) {
   TController& c = ctx.controller;
-  TformGPS* gps = formMain ? formMain->formGPS : nullptr;
+  TformGPS* gps = c.Window().GpsPage();
   const int32_t mode = c.Device()->ReadDoubleGps();
   if (mode == -1 || !gps) return true;
   for (QLabel* label : {gps->Label2, gps->Label3, gps->Label4}) c.HighlightField(label, true);
@@ -157,7 +158,7 @@ TTableRegistrar gCommonTable("formCommon", &CommonTable);
 
 std::span<const TFieldRow> CommonFields() { return kRows; }
 
-TformCommon::TformCommon(QWidget* owner) : TformIncl("formCommon", owner) {
+TformCommon::TformCommon(QWidget* owner, TPageHost* host) : TformIncl("formCommon", owner, host) {
   setWindowTitle("Общие");
   BuildFields(*this, kRows);
   lbetObjNum = Bind<QLabel>("lbetObjNum");
@@ -198,7 +199,7 @@ TformCommon::TformCommon(QWidget* owner) : TformIncl("formCommon", owner) {
 void TformCommon::ResetHighlight() { TformIncl::ResetHighlight(); }
 
 void TformCommon::FormShow() {
-  if (formMain && formMain->FController && formMain->FController->GetNewLineFlag()) {
+  if (Host() && Host()->Session() && Host()->Session()->GetNewLineFlag()) {
     RzGroupBox3->setVisible(false);
     RzGroupBox4->setVisible(false);
   }

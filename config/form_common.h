@@ -35,7 +35,7 @@ std::span<const TFieldRow> CommonFields();
 class TformCommon : public TformIncl {
   Q_OBJECT
  public:
-  explicit TformCommon(QWidget* owner = nullptr);
+  explicit TformCommon(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ResetHighlight() override;
 

@@ -17,7 +17,7 @@
 
 #include "config/controller.h"
 #include "config/form_keys.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/form_rdlg.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
@@ -438,7 +438,7 @@ std::span<const TFieldRow> EventsFields() { return kRows; }
 
 // ---------------------------------------------------------------- creation
 
-TformEvents::TformEvents(QWidget* owner) : TformIncl("formEvents", owner) {
+TformEvents::TformEvents(QWidget* owner, TPageHost* host) : TformIncl("formEvents", owner, host) {
   setWindowTitle("Настройки событий, выходов");
   BuildFields(*this, kRows);
   BindControls();
@@ -891,11 +891,11 @@ int TformEvents::WorkMode() const {
 }
 
 QCheckBox* TformEvents::KeysTouchBox() const {
-  return formMain && formMain->formKeys ? formMain->formKeys->cb : nullptr;
+  return Host() && Host()->KeysPage() ? Host()->KeysPage()->cb : nullptr;
 }
 
 QLabel* TformEvents::KeysTouchLabel() const {
-  return formMain && formMain->formKeys ? formMain->formKeys->lbcb : nullptr;
+  return Host() && Host()->KeysPage() ? Host()->KeysPage()->lbcb : nullptr;
 }
 
 // ---------------------------------------------------------------- panel
@@ -934,8 +934,8 @@ void TformEvents::ApplyLineLayout(bool NewLine) {
 }
 
 void TformEvents::FormShow() {
-  if (!formMain || formMain->FCreating || !formMain->FController) return;  // no panel: nothing to do
-  if (formMain->FController->GetNewLineFlag()) ApplyLineLayout(true);
+  if (!Host() || Host()->Creating() || !Host()->Session()) return;  // no panel: nothing to do
+  if (Host()->Session()->GetNewLineFlag()) ApplyLineLayout(true);
 }
 
 void TformEvents::showEvent(QShowEvent* event) {
@@ -1045,7 +1045,7 @@ void TformEvents::Reg6CB3Change(QComboBox* Sender) {
   if (k >= 1 && k <= 4) {
     const int input = k + 2;
     if (Reg6CB[static_cast<size_t>(input)]->currentIndex() != 0) {
-      if (formMain && formMain->FOutArray) formMain->FOutArray->AddMessage(QString::fromUtf8(kSabotageOnDiscrete));
+      if (Host()) Host()->PostMessage(QString::fromUtf8(kSabotageOnDiscrete));
       Reg6SAB->setCurrentIndex(0);
     } else {
       SetInputRowVisible(input, true);
@@ -1143,16 +1143,16 @@ void TformEvents::UpdateInputLayout() {
 // ---------------------------------------------------------------- buttons
 
 void TformEvents::btnSETClick() {
-  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(kCmdApplyOutputs);
+  if (Host()) Host()->GiveCommand(kCmdApplyOutputs);
 }
 
 void TformEvents::btnAddClick() {
-  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(kCmdStartFobLearning);
+  if (Host()) Host()->GiveCommand(kCmdStartFobLearning);
 }
 
 void TformEvents::btnDelClick() {
-  if (!formMain || !formMain->FMainThread || !formMain->formRDlg) return;
-  TformRDlg* dlg = formMain->formRDlg;
+  if (!Host() || !Host()->CommandLoopRuns() || !Host()->FobDialog()) return;
+  TformRDlg* dlg = Host()->FobDialog();
   dlg->lbText->setText(Text("strmes2"));
   dlg->FState.store(TformRDlg::kDeleteAsked);
   dlg->show();

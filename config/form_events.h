@@ -48,7 +48,7 @@ bool Tenths(const QString& text, int& tenths);
 class TformEvents : public TformIncl {
   Q_OBJECT
  public:
-  explicit TformEvents(QWidget* owner = nullptr);
+  explicit TformEvents(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   // ---- page operations ----
   void ResetHighlight() override;            // and the alarm phones normalised

@@ -15,7 +15,7 @@
 
 #include "config/controller.h"
 #include "config/form_events.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
@@ -120,20 +120,7 @@ constexpr int kItemColumn[8] = {0, 1, 2, 3, 4, 5, 7, 6};
 
 std::span<const TFieldRow> FlagsFields() { return kRows; }
 
-void ResetFlags(TController& Controller) {
-  const bool ok = Controller.Device()->ResetMFlag();
-  TformFlags* page = nullptr;
-  UiSync::Call([&] { page = formMain ? formMain->formFlags : nullptr; });
-  if (!page) return;
-  if (ok)
-    for (size_t k = 0; k < 8; ++k) {
-      Controller.FOutArray->AddControlText(page->shs[k], "clWhite");
-      Controller.FOutArray->AddControlText(page->shv[k], "clWhite");
-    }
-  Controller.HighlightField(page->lbbtnRST, ok);
-}
-
-TformFlags::TformFlags(QWidget* owner) : TformIncl("formFlags", owner) {
+TformFlags::TformFlags(QWidget* owner, TPageHost* host) : TformIncl("formFlags", owner, host) {
   setWindowTitle("Флаги");
   BuildFields(*this, kRows);
   GroupBox1 = Bind<QGroupBox>("GroupBox1");
@@ -228,7 +215,7 @@ void TformFlags::ArrangeColumns() {
   StringGrid1->item(0, 7)->setText(strpower);
 
   // A new-line panel has input 1 and the power only, and shows input 1 alone.
-  if (formMain && formMain->FController && formMain->FController->GetNewLineFlag()) {
+  if (Host() && Host()->Session() && Host()->Session()->GetNewLineFlag()) {
     for (int c = 1; c < 8; ++c) StringGrid1->setColumnHidden(c, true);
     for (size_t k = 1; k < 8; ++k) {
       shs[k]->hide();
@@ -248,7 +235,7 @@ void TformFlags::ArrangeColumns() {
   Label7->show();
   Label9->show();
 
-  const TformEvents* events = formMain ? formMain->formEvents : nullptr;
+  const TformEvents* events = Host() ? Host()->EventsPage() : nullptr;
   const bool input7 = events && (events->RadioButton5->isChecked() || events->RadioButton7->isChecked());
   shs[7]->setVisible(input7);
   shv[7]->setVisible(input7);
@@ -280,12 +267,12 @@ void TformFlags::ClearPage() {
 }
 
 void TformFlags::btnRSTClick() {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   // The label shows this reset's result once the panel has answered.
   QPalette p = lbbtnRST->palette();
   p.setColor(QPalette::WindowText, QApplication::palette(lbbtnRST).color(QPalette::WindowText));
   lbbtnRST->setPalette(p);
-  formMain->FMainThread->SetCommand(kCmdResetFlags);
+  Host()->GiveCommand(kCmdResetFlags);
 }
 
 void TformFlags::showEvent(QShowEvent* event) {

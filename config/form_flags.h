@@ -20,16 +20,12 @@ class TShape;
 // The Flags page's rows, in the order they are built and read.
 std::span<const TFieldRow> FlagsFields();
 
-// Command 29: resets the panel's flags (command loop). The circles turn white
-// only when the panel accepted the reset; the button's label shows the result.
-void ResetFlags(TController& Controller);
-
 class TformFlags : public TformIncl {
   Q_OBJECT
  public:
   static constexpr int kColumnWidth = 64;
 
-  explicit TformFlags(QWidget* owner = nullptr);
+  explicit TformFlags(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "config/controller.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -206,7 +206,7 @@ TTableRegistrar gGprsTable("formGPRS", &GprsTable);
 
 std::span<const TFieldRow> GprsFields() { return kRows; }
 
-TformGPRS::TformGPRS(QWidget* owner) : TformIncl("formGPRS", owner) {
+TformGPRS::TformGPRS(QWidget* owner, TPageHost* host) : TformIncl("formGPRS", owner, host) {
   setWindowTitle("GPRS");
   BuildFields(*this, kRows);
   GroupBox3 = Bind<QGroupBox>("GroupBox3");
@@ -284,7 +284,7 @@ void TformGPRS::Button1Click() {
 }
 
 void TformGPRS::ShowPasswordError() {
-  QWidget* owner = formMain ? static_cast<QWidget*>(formMain) : window();
+  QWidget* owner = Host() ? Host()->DialogOwner() : window();
   QMessageBox box(QMessageBox::Critical, siLang1->Str("PasswordErrorCaption"), siLang1->Str("PasswordErrorText"),
                   QMessageBox::Ok, owner);
   // The page's write holds the wait cursor; the box is answered with the pointer.

@@ -32,7 +32,7 @@ std::span<const TFieldRow> GprsFields();
 class TformGPRS : public TformIncl {
   Q_OBJECT
  public:
-  explicit TformGPRS(QWidget* owner = nullptr);
+  explicit TformGPRS(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   // The base load, then the first item of cbMRst stands for 10 minutes.
   void LoadSettings(TIniFile& Ini) override;

@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "config/controller.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
 #include "config/settings_files.h"
@@ -196,7 +196,7 @@ int RowOf(QGridLayout* Grid, QWidget* Control) {
 
 std::span<const TFieldRow> GPSFields() { return kRows; }
 
-TformGPS::TformGPS(QWidget* owner) : TformIncl("formGPS", owner) {
+TformGPS::TformGPS(QWidget* owner, TPageHost* host) : TformIncl("formGPS", owner, host) {
   setWindowTitle("Настройка GPS");
   BuildFields(*this, kRows);
   RzGroupBox1 = Bind<QGroupBox>("RzGroupBox1");
@@ -287,8 +287,8 @@ void TformGPS::LoadSettings(TIniFile& Ini) {
 }
 
 void TformGPS::FormShow() {
-  if (!formMain || formMain->FCreating) return;
-  if (formMain->FController && formMain->FController->GetNewLineFlag())
+  if (!Host() || Host()->Creating()) return;
+  if (Host()->Session() && Host()->Session()->GetNewLineFlag())
     for (QWidget* w : std::initializer_list<QWidget*>{RzGroupBox2, RzGroupBox5, RzGroupBox6, rbGSt, rbGNst, lbGSt,
                                                       lbGNst})
       w->setVisible(false);
@@ -340,29 +340,29 @@ void TformGPS::ComboBox1Change() {
 void TformGPS::RzButton1Click() {
   // The button shows the state of access, which only the command loop changes.
   RzButton1->setChecked(GpsAccessOn.load());
-  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(kCmdGpsAccess);
+  if (Host()) Host()->GiveCommand(kCmdGpsAccess);
 }
 
 void TformGPS::RzButton2Click() {
   // Given while the loop runs another command, the read waits for it; the
   // button stays disabled until the read has run.
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   ProgressBar1->setRange(0, 8);
   ProgressBar1->setValue(0);
   ProgressBar1->setVisible(true);
   RzButton2->setEnabled(false);
-  formMain->FMainThread->SetCommand(kCmdGpsPacket);
+  Host()->GiveCommand(kCmdGpsPacket);
 }
 
 void TformGPS::RzButton3Click() {
-  if (!formMain || !formMain->FController) return;
+  if (!Host() || !Host()->Session()) return;
   const std::string packet = GpsPacket::SettingsWrite(ReceiverSettings());
   try {
-    formMain->FController->WriteGpsPacket(packet);
+    Host()->Session()->WriteGpsPacket(packet);
   } catch (const std::exception& e) {
     // The session has ended: nothing was sent.
-    formMain->FOutArray->AddMemo(formMain->Memo1, QString::fromStdString(e.what()));
+    Host()->PostMemo(QString::fromStdString(e.what()));
     return;
   }
-  formMain->Memo1->appendPlainText(QString::fromStdString("write = " + StrToHex(packet)));
+  Host()->AppendMemo(QString::fromStdString("write = " + StrToHex(packet)));
 }

@@ -39,7 +39,7 @@ std::string TunFixText(bool RestartOn, int Index);
 class TformGPS : public TformIncl {
   Q_OBJECT
  public:
-  explicit TformGPS(QWidget* owner = nullptr);
+  explicit TformGPS(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void LoadSettings(TIniFile& Ini) override;
 

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "config/controller.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/history_rows.h"
 #include "config/main_thread.h"
 #include "config/translation.h"
@@ -90,7 +90,7 @@ double Degrees(double value, int sign) {
 
 }  // namespace
 
-TformHistory::TformHistory(QWidget* owner) : TformIncl("formHistory", owner) {
+TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHistory", owner, host) {
   setWindowTitle("История");
   QWidget* c = Content();
   auto* top = new QVBoxLayout(c);
@@ -213,28 +213,28 @@ void TformHistory::SetNewLineColumns(bool newLine) {
 }
 
 void TformHistory::FormShow() {
-  if (!formMain || formMain->FCreating || !formMain->FController) return;
-  SetNewLineColumns(formMain->FController->GetNewLineFlag());
+  if (!Host() || Host()->Creating() || !Host()->Session()) return;
+  SetNewLineColumns(Host()->Session()->GetNewLineFlag());
 }
 
 void TformHistory::SetCommand(uint8_t code) {
-  if (formMain && formMain->FMainThread) formMain->FMainThread->SetCommand(code);
+  if (Host()) Host()->GiveCommand(code);
 }
 
 void TformHistory::RzToolButton1Click() {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   lv1->clear();
   SetCommand(kCmdHistoryOlder);
 }
 
 void TformHistory::RzToolButton2Click() {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   lv1->clear();
   SetCommand(kCmdHistoryNewer);
 }
 
 void TformHistory::RzToolButton3Click() {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   if (QMessageBox::question(this, QString(), siLang1->Str("strmes2"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
     return;
@@ -248,7 +248,7 @@ void TformHistory::RzToolButton3Click() {
 }
 
 void TformHistory::Button1Click() {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   SetCommand(kCmdSyncReadPoint);
 }
 

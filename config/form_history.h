@@ -23,7 +23,7 @@ class TFormTranslator;
 class TformHistory : public TformIncl {
   Q_OBJECT
  public:
-  explicit TformHistory(QWidget* owner = nullptr);
+  explicit TformHistory(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;  // empties the table only
   // Columns for the connected panel: one input column on a new-line panel,

@@ -24,11 +24,11 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/page_controls.h"
 #include "platform/ini_file.h"
 
-TformIncl::TformIncl(const QString& FormName, QWidget* Parent) : QWidget(Parent) {
+TformIncl::TformIncl(const QString& FormName, QWidget* Parent, TPageHost* Host) : QWidget(Parent), FHost(Host) {
   setObjectName(FormName);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -50,10 +50,8 @@ const TFieldBinding* TformIncl::Field(const char* ControlName) const {
 void TformIncl::SetHelpContext(QWidget* Control, int Context) {
   Control->setProperty("helpContext", Context);
   Control->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Control, &QWidget::customContextMenuRequested, this, [Control](const QPoint&) {
-    if (!formMain) return;
-    formMain->FHelpContext = Control->property("helpContext").toInt();
-    if (formMain->pHelpMenu) formMain->pHelpMenu->popup(QCursor::pos());
+  connect(Control, &QWidget::customContextMenuRequested, this, [this, Control](const QPoint&) {
+    if (FHost) FHost->PopupHelp(Control->property("helpContext").toInt(), QCursor::pos());
   });
 }
 

@@ -24,12 +24,17 @@
 class QObject;
 class QLineEdit;
 class TIniFile;
+class TPageHost;
 
 class TformIncl : public QWidget {
   Q_OBJECT
  public:
-  // FormName becomes the objectName and the settings section.
-  explicit TformIncl(const QString& FormName, QWidget* Parent = nullptr);
+  // FormName becomes the objectName and the settings section; Host is the
+  // window that holds the page (nullptr: a page on its own).
+  explicit TformIncl(const QString& FormName, QWidget* Parent = nullptr, TPageHost* Host = nullptr);
+
+  // The window that holds the page; nullptr for a page on its own.
+  TPageHost* Host() const { return FHost; }
 
   virtual void ClearPage();                    // before a read from the panel
   virtual void ResetHighlight();               // before a write to the panel
@@ -65,6 +70,7 @@ class TformIncl : public QWidget {
   }
 
  private:
+  TPageHost* FHost;
   QWidget* FContent;
   std::vector<TFieldBinding> FFields;
   std::vector<TGatedWidgets> FGated;

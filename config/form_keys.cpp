@@ -18,7 +18,7 @@
 #include "config/controller.h"
 #include "config/form_dkeys.h"
 #include "config/form_events.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
 #include "config/translation.h"
@@ -145,20 +145,7 @@ TTableRegistrar gKeysTable("formKeys", &KeysTable);
 
 std::span<const TFieldRow> KeysFields() { return kRows; }
 
-void ReadPresentedKey(TController& Controller) {
-  std::string code;
-  if (!Controller.Device()->ReadKeySafe(code)) return;
-  const QString text = QString::fromStdString(code);
-  TOutArray* out = Controller.FOutArray;
-  UiSync::Call([&] {
-    // Queued on the window's thread while the dialog is known to be open; the
-    // queue skips it should the dialog close before it is applied.
-    if (formMain && formMain->formKeys)
-      if (TformDKeys* dialog = formMain->formKeys->PresentedKeyDialog()) out->AddControlText(dialog->etKey, text);
-  });
-}
-
-TformKeys::TformKeys(QWidget* owner) : TformIncl("formKeys", owner) {
+TformKeys::TformKeys(QWidget* owner, TPageHost* host) : TformIncl("formKeys", owner, host) {
   setWindowTitle("Ключи Touch Memory");
   BuildFields(*this, kRows);
   RzGroupBox1 = Bind<QGroupBox>("RzGroupBox1");
@@ -250,8 +237,8 @@ void TformKeys::SaveSettings(TIniFile& Ini) {
 void TformKeys::ApplyKeySwitch(bool SwitchedOff) {
   const bool on = cb->isChecked();
   // Input 5 carries the reader in work modes 2 and 3.
-  if (formMain && formMain->formEvents) {
-    TformEvents* events = formMain->formEvents;
+  if (Host() && Host()->EventsPage()) {
+    TformEvents* events = Host()->EventsPage();
     if (events->RadioButton2->isChecked() || events->RadioButton3->isChecked()) events->SetFlagRowEnabled(5, on);
   }
   if (!on && SwitchedOff) SaveKeyInHistCB->setChecked(false);
@@ -260,8 +247,8 @@ void TformKeys::ApplyKeySwitch(bool SwitchedOff) {
 
 void TformKeys::cbClick() {
   if (Updating() || !cb->isChecked()) return;
-  TController* controller = formMain ? formMain->FController : nullptr;
-  if (!controller || !formMain->FMainThread) return;
+  TController* controller = Host() ? Host()->Session() : nullptr;
+  if (!controller || !Host()->CommandLoopRuns()) return;
   // The loop asks the panel between two of its commands; the window waits.
   int32_t mode = 255;
   try {
@@ -321,7 +308,7 @@ void TformKeys::N2Click() {
 }
 
 void TformKeys::RequestPresentedKey(TformDKeys* Dialog) {
-  if (!formMain || !formMain->FMainThread) return;
+  if (!Host() || !Host()->CommandLoopRuns()) return;
   FPresentedKeyFor = Dialog;
-  formMain->FMainThread->SetCommand(kCmdPresentedKey);
+  Host()->GiveCommand(kCmdPresentedKey);
 }

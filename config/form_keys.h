@@ -29,18 +29,13 @@ class TFormTranslator;
 // The Keys page's rows, in the order they are built, read and written.
 std::span<const TFieldRow> KeysFields();
 
-// Command 35: the code of the key presented to the panel's reader, into the
-// key dialog that asked for it (command loop). A failed read shows nothing; a
-// code that comes after its dialog was closed is dropped.
-void ReadPresentedKey(TController& Controller);
-
 class TformKeys : public TformIncl {
   Q_OBJECT
  public:
   static constexpr int kSlots = 5;  // key slots of the panel
   static constexpr const char* kEmptySlot = "FFFFFFFFFFFFFFFF";
 
-  explicit TformKeys(QWidget* owner = nullptr);
+  explicit TformKeys(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;
   void LoadSettings(TIniFile& Ini) override;

@@ -36,6 +36,7 @@
 
 #include "config/dlg_connect.h"
 #include "config/dlg_splash.h"
+#include "config/feature_gates.h"
 #include "config/f_param.h"
 #include "config/form_about.h"
 #include "config/form_common.h"
@@ -69,8 +70,6 @@
 #ifndef KORTUNER_VERSION
 #define KORTUNER_VERSION "1.0.0"
 #endif
-
-TformMain* formMain = nullptr;
 
 namespace {
 
@@ -195,7 +194,6 @@ std::string GetFileVersionText(const std::string& fileName) {
 // ============================================================ creation
 
 TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
-  formMain = this;
   FRtsFlag = false;
   FCreating = true;
   setObjectName("formMain");
@@ -204,7 +202,6 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   siLang1->Apply();
   connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
   UpdateStrings();
-  FModelIndex.store(0);
   FOutArray = new TOutArray();
   // What a worker queues is drained as soon as the window's thread comes to
   // it; the 50 ms timer stays as the fallback.
@@ -225,7 +222,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   // The dialogs that live for the whole run.
   dlgSplash = new TdlgSplash(this);
   FormAbout = new TFormAbout(this);
-  formRDlg = new TformRDlg(this);
+  formRDlg = new TformRDlg(this, this);
   formUpdateInsertion = new TformUpdateInsertion(this);
   formUpdateIns = new TformUpdateIns(this);
   fParam = new TfParam(this);
@@ -261,7 +258,6 @@ TformMain::~TformMain() {
   Timer1->stop();
   delete FOutArray;
   FOutArray = nullptr;
-  if (formMain == this) formMain = nullptr;
 }
 
 void TformMain::BuildWindow() {
@@ -430,7 +426,7 @@ void TformMain::BuildMenus() {
 
 void TformMain::CreatePages() {
   for (const TPageInfo& info : PageTable()) {
-    TformIncl* page = info.create(PagePane);
+    TformIncl* page = info.create(PagePane, this);
     FPages.push_back({page, &info});
     page->installEventFilter(this);
     if (auto* common = dynamic_cast<TformCommon*>(page)) formCommon = common;
@@ -794,7 +790,7 @@ void TformMain::tbtnConnectClick() {
   if (FInConnect || FMainThread || FEndingSession) return;
   FInConnect = true;
   FDisconnectRequested = false;
-  FModelIndex.store(0);
+  ForgetUpdateEdition();
   TIniFile ini;
   bool iniRead = true;
   try {
@@ -802,7 +798,7 @@ void TformMain::tbtnConnectClick() {
   } catch (const std::exception&) {
     iniRead = false;  // a file that cannot be read is not overwritten either
   }
-  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts));
+  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts), this);
   dlg.setObjectName("dlgConnect");
   dlg.UpdateCOMListBtnClick();
   dlg.LoadSettings(ini);
@@ -969,11 +965,63 @@ void TformMain::N6Click() {
     QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(kDriverPageUrl));
 }
 
-// ============================================================ what the controller asks
+// ============================================================ what the session asks
 
-QWidget* TformMain::SplashStatusLine() const { return dlgSplash ? dlgSplash->Panel2 : nullptr; }
+void TformMain::PostProgressStatus(const QString& text) {
+  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Panel2, text);
+}
 
-QWidget* TformMain::SplashOkButton() const { return dlgSplash ? dlgSplash->Button1 : nullptr; }
+// The dialog's hidden OK button: the connect handler goes on as connected.
+void TformMain::PostCloseProgress() {
+  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Button1, "Click");
+}
+
+void TformMain::PostStatusPanel(int index, const QString& text) { FOutArray->AddStatus(text, StatusPanel(index)); }
+
+void TformMain::PostMemo(const QString& text, bool stamped) { FOutArray->AddMemo(Memo1, text, true, stamped); }
+
+void TformMain::PostMessage(const QString& text) { FOutArray->AddMessage(text); }
+
+void TformMain::PostDisconnectClick() { FOutArray->AddControlText(tbtnDisconnect, "Click"); }
+
+void TformMain::SetExchangeLock(bool locked) {
+  const char* state = locked ? "false" : "true";
+  std::vector<QObject*> controls, menus;
+  UiSync::Call([&] {
+    if (locked)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+    controls = ExchangeLockedControls();
+    menus = ExchangeLockedMenus();
+  });
+  for (QObject* w : controls) FOutArray->AddControlText(w, state);
+  for (QObject* m : menus) FOutArray->AddComponent(m, state);
+  // The key-fob message dialog goes away while the panel is busy; it comes
+  // back only when a key-fob command shows it.
+  if (locked && formRDlg) FOutArray->AddControlText(formRDlg, "HideDlg");
+}
+
+void TformMain::ApplyFeatureGates(const TPanelIdentity& panel) { ApplyFeatureGateTable(*this, panel); }
+
+QString TformMain::WindowText(const char* id) const { return siLang1->Str(id); }
+
+TformDKeys* TformMain::PresentedKeyDialog() const { return formKeys ? formKeys->PresentedKeyDialog() : nullptr; }
+
+QWidget* TformMain::MemoControl() const { return Memo1; }
+
+void TformMain::PostProgress(int value) { FOutArray->AddControlInt(RzProgressBar1, value); }
+
+void TformMain::GiveCommand(uint8_t code) {
+  if (FMainThread) FMainThread->SetCommand(code);
+}
+
+void TformMain::AppendMemo(const QString& text) { Memo1->appendPlainText(text); }
+
+void TformMain::PopupHelp(int context, const QPoint& pos) {
+  FHelpContext = context;
+  if (pHelpMenu) pHelpMenu->popup(pos);
+}
 
 QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[static_cast<size_t>(index)]; }
 

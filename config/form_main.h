@@ -17,7 +17,9 @@
 
 #include "config/controller.h"
 #include "config/firmware_worker.h"
+#include "config/page_host.h"
 #include "config/page_registry.h"
+#include "config/session_window.h"
 
 class QAction;
 class QLabel;
@@ -38,6 +40,7 @@ class TModemWorker;
 class TOutArray;
 class TdlgConnect;
 class TformCommon;
+class TformDKeys;
 class TformEvents;
 class TformGPS;
 class TformHistory;
@@ -57,7 +60,7 @@ class TformUpdateIns;
 class TformUpdateInsertion;
 struct TPortEntry;
 
-class TformMain : public QMainWindow {
+class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   Q_OBJECT
  public:
   explicit TformMain(QWidget* parent = nullptr);
@@ -123,13 +126,10 @@ class TformMain : public QMainWindow {
   TformHistory* formHistory = nullptr;
   TformPhones* formPhones = nullptr;
   TformKeys* formKeys = nullptr;
-  struct TPage {
-    TformIncl* page;
-    const TPageInfo* info;
-  };
-  const std::vector<TPage>& Pages() const { return FPages; }  // creation order
-  TformIncl* FirstPage() const { return FPages.empty() ? nullptr : FPages.front().page; }
-  const TPageInfo* PageInfoOf(const TformIncl* page) const;
+  using TPage = TSessionPage;
+  const std::vector<TPage>& Pages() const override { return FPages; }  // creation order
+  TformIncl* FirstPage() const override { return FPages.empty() ? nullptr : FPages.front().page; }
+  const TPageInfo* PageInfoOf(const TformIncl* page) const override;
 
   // ---- connection chain (window's thread) ----
   TModemWorker* FModem = nullptr;
@@ -150,21 +150,28 @@ class TformMain : public QMainWindow {
   std::atomic<bool> FResumeCapable{false};
   std::array<std::atomic<int>, 4> FBlockXor{};
   std::atomic<int> FXorIndex{1};
-  std::atomic<int> FModelIndex{0};
-  // The memory chip of the last panel identified in this run: 1 AT45DB161D,
-  // 0 M45PE16 (the status bar is cleared when a session ends).
-  std::atomic<int> FLastAt45Chip{1};
   std::atomic<bool> FUpdateDialogVisible{false};
   bool FRtsFlag = false;
   int FHelpContext = 0;
   int FLanguage = 1;
   bool FCreating = false;
 
+  // The last panel identified in this run, as its session published it: a
+  // later connect to a panel in its boot loader learns nothing of its chip.
+  // Any thread.
+  TPanelIdentity LastIdentified() const;
+  void SetLastIdentified(const TPanelIdentity& panel) override;
+  void ForgetUpdateEdition() override;
+
   void SetResumeRow(int row) { FResumeRow.store(row); }
-  void ResetResumeState();
+  void ResetResumeState() override;
+  void SetResumeCapable(bool capable) override { FResumeCapable.store(capable); }
+  bool UpdateDialogShown() const override { return FUpdateDialogVisible.load(); }
   // The whole resume state with the image it belongs to; any thread.
-  TFirmwareResume FirmwareResume() const;
-  void SetFirmwareResume(const TFirmwareResume& resume);
+  TFirmwareResume FirmwareResume() const override;
+  void SetFirmwareResume(const TFirmwareResume& resume) override;
+  bool ResumeCapable() const override { return FResumeCapable.load(); }
+  void PostProgress(int value) override;
   // N4 stays disabled for a panel whose identification forbids the HEX update.
   bool FHexUpdateAllowed = true;
 
@@ -175,7 +182,7 @@ class TformMain : public QMainWindow {
   void tbtnWriteClick();
   void tbtnReadAllClick();
   void tbtnWriteAllClick();
-  void ShowPage(TformIncl* page);
+  void ShowPage(TformIncl* page) override;
   void PlacePage(TformIncl* page);
   void DisableControls();
   void EnableControls();
@@ -185,19 +192,45 @@ class TformMain : public QMainWindow {
   // No menu that hides the toolbar: always nullptr.
   QMenu* createPopupMenu() override;
 
-  // ---- what the controller asks of the window (window's thread) ----
-  QWidget* SplashStatusLine() const;
-  QWidget* SplashOkButton() const;
+  // ---- what the session asks of the window (session_window.h) ----
+  void PostProgressStatus(const QString& text) override;
+  void PostCloseProgress() override;
+  void PostStatusPanel(int index, const QString& text) override;
+  void PostMemo(const QString& text, bool stamped = true) override;
+  void PostMessage(const QString& text) override;
+  void PostDisconnectClick() override;
+  void SetExchangeLock(bool locked) override;
+  void ApplyPanelLine(bool newLine, bool n4Enabled) override;
+  void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) override;
+  void ApplyFeatureGates(const TPanelIdentity& panel) override;
+  void BootLoaderFound() override;
+  void ResetUpdateState() override;
+  void OfferFirmwareUpdate(const TPanelIdentity& panel) override;
+  QString WindowText(const char* id) const override;
+  TformEvents* EventsPage() const override { return formEvents; }
+  TformFlags* FlagsPage() const override { return formFlags; }
+  TformGPS* GpsPage() const override { return formGPS; }
+  TformHistory* HistoryPage() const override { return formHistory; }
+  TformRDlg* FobDialog() const override { return formRDlg; }
+  TformDKeys* PresentedKeyDialog() const override;
+  QWidget* MemoControl() const override;
+
+  // ---- what a page asks of the window (page_host.h) ----
+  TController* Session() const override { return FController; }
+  bool CommandLoopRuns() const override { return FMainThread != nullptr; }
+  void GiveCommand(uint8_t code) override;
+  bool Creating() const override { return FCreating; }
+  TformKeys* KeysPage() const override { return formKeys; }
+  void AppendMemo(const QString& text) override;
+  void PopupHelp(int context, const QPoint& pos) override;
+  QWidget* DialogOwner() override { return this; }
+
   QWidget* StatusPanel(int index) const;
   std::vector<QObject*> ExchangeLockedControls() const;
   std::vector<QObject*> ExchangeLockedMenus() const;
   void SetConnectedState();
-  void ApplyPanelLine(bool newLine, bool n4Enabled);
-  void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed);
   // Takes the Touch Memory keys node out of the page tree, or puts it back in its place.
   void SetKeysNodeShown(bool shown);
-  // The panel answers from its boot loader: the update dialog takes the session.
-  void BootLoaderFound();
 
   // ---- firmware update (form_main_firmware.cpp) ----
   void N4Click();
@@ -274,6 +307,8 @@ class TformMain : public QMainWindow {
   std::vector<TPage> FPages;
   mutable std::mutex FResumeMutex;
   std::string FResumeImage;  // ImageKey the resume state belongs to (under FResumeMutex)
+  mutable std::mutex FLastPanelMutex;
+  TPanelIdentity FLastPanel;  // under FLastPanelMutex
   bool FInConnect = false;            // the connect handler runs (dialogs shown)
   bool FDisconnectRequested = false;  // a disconnect click came while it ran
   bool FShownOnce = false;
@@ -282,6 +317,3 @@ class TformMain : public QMainWindow {
   bool FDestroying = false;           // the window is being destroyed: waits serve no events
   int FSessionSerial = 0;
 };
-
-// The main window (set before its creation handler runs).
-extern TformMain* formMain;

@@ -16,6 +16,44 @@
 #include "config/translation.h"
 #include "config/ui_sync.h"
 
+TPanelIdentity TformMain::LastIdentified() const {
+  std::lock_guard<std::mutex> lock(FLastPanelMutex);
+  return FLastPanel;
+}
+
+void TformMain::SetLastIdentified(const TPanelIdentity& panel) {
+  std::lock_guard<std::mutex> lock(FLastPanelMutex);
+  FLastPanel = panel;
+}
+
+void TformMain::ForgetUpdateEdition() {
+  if (formUpdateIns) formUpdateIns->ForgetEdition();
+}
+
+void TformMain::ResetUpdateState() {
+  // The dialog keeps its state while it is shown (an update may be starting).
+  if (formUpdateIns && !formUpdateIns->isVisible()) formUpdateIns->FState = TformUpdateIns::kIdle;
+}
+
+void TformMain::OfferFirmwareUpdate(const TPanelIdentity& panel) {
+  TformUpdateIns* dialog = formUpdateIns;
+  if (!dialog) return;
+  // Whatever the answer, the user who asked hears it: a firmware the program
+  // does not update, no built-in image for this panel, or nothing newer.
+  const char* answer = nullptr;
+  if (!fw::kBuiltInUpdateOffer.Holds(panel))
+    answer = "strNotUpdatable";
+  else if (!dialog->FImages.Holds(1) ||
+           !dialog->FImages.Holds(ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine)))
+    answer = "strNoImage";
+  else if (!dialog->UpdateAvailable(panel))
+    answer = "strUpToDate";
+  if (answer)
+    FOutArray->AddMessage(dialog->siLang1->Str(answer));
+  else
+    dialog->show();
+}
+
 TFirmwareResume TformMain::FirmwareResume() const {
   std::lock_guard<std::mutex> lock(FResumeMutex);
   TFirmwareResume r;

@@ -15,7 +15,7 @@
 #include <exception>
 
 #include "config/controller.h"
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/out_appliers.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
@@ -202,7 +202,7 @@ class TNumberDelegate : public QStyledItemDelegate {
 
 std::span<const TFieldRow> PhonesFields() { return kRows; }
 
-TformPhones::TformPhones(QWidget* owner) : TformIncl("formPhones", owner) {
+TformPhones::TformPhones(QWidget* owner, TPageHost* host) : TformIncl("formPhones", owner, host) {
   setWindowTitle("Инженерные номера");
   BuildFields(*this, kRows);
   RzGroupBox1 = Bind<QGroupBox>("RzGroupBox1");
@@ -359,8 +359,8 @@ void TformPhones::SetTimeEnabled(bool enabled) {
 }
 
 void TformPhones::FormShow() {
-  if (!formMain || formMain->FCreating) return;
-  if (formMain->FController && formMain->FController->GetNewLineFlag()) RzRadioGroup1->setVisible(false);
+  if (!Host() || Host()->Creating()) return;
+  if (Host()->Session() && Host()->Session()->GetNewLineFlag()) RzRadioGroup1->setVisible(false);
 }
 
 void TformPhones::showEvent(QShowEvent* event) {

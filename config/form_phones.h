@@ -34,7 +34,7 @@ class TformPhones : public TformIncl {
   static constexpr int kNumbers = 10;      // engineering numbers, rows 1 to 10 of SG1
   static constexpr int kNumberLength = 30; // characters that may be typed into a number
 
-  explicit TformPhones(QWidget* owner = nullptr);
+  explicit TformPhones(QWidget* owner = nullptr, TPageHost* host = nullptr);
 
   void ClearPage() override;
   void ResetHighlight() override;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/form_main.h"
+#include "config/page_host.h"
 #include "config/main_thread.h"
 #include "config/translation.h"
 
@@ -22,7 +22,7 @@ const TTableRegistrar kRegistrar("formRDlg", &RDlgTable);
 
 }  // namespace
 
-TformRDlg::TformRDlg(QWidget* Parent) : QDialog(Parent) {
+TformRDlg::TformRDlg(QWidget* Parent, TPageHost* Host) : QDialog(Parent), FHost(Host) {
   setObjectName("formRDlg");
   setWindowTitle("Message");
   setModal(false);
@@ -55,8 +55,7 @@ TformRDlg::TformRDlg(QWidget* Parent) : QDialog(Parent) {
 void TformRDlg::UpdateStrings() { FMes1 = siLang_formRDlg->Str("strmes1"); }
 
 void TformRDlg::OKClick() {
-  TMainThread* loop = formMain ? formMain->FMainThread : nullptr;
-  if (!loop) return;  // no panel: OK does nothing
+  if (!FHost || !FHost->CommandLoopRuns()) return;  // no panel: OK does nothing
   switch (FState.load()) {
     case kPlain:
       hide();
@@ -66,12 +65,12 @@ void TformRDlg::OKClick() {
       lbText->setText(FMes1);
       break;
     case kLearning:
-      loop->SetCommand(kCmdEndFobLearning);
+      FHost->GiveCommand(kCmdEndFobLearning);
       FState.store(kPlain);
       hide();
       break;
     case kDeleteConfirmed:
-      loop->SetCommand(kCmdDeleteFobs);
+      FHost->GiveCommand(kCmdDeleteFobs);
       FState.store(kPlain);
       hide();
       break;

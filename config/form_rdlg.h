@@ -11,6 +11,8 @@ class QLabel;
 class QPushButton;
 class TFormTranslator;
 
+class TPageHost;
+
 class TformRDlg : public QDialog {
   Q_OBJECT
  public:
@@ -22,7 +24,8 @@ class TformRDlg : public QDialog {
     kDeleteConfirmed = 3 // deletes every key fob (command 26) and closes
   };
 
-  explicit TformRDlg(QWidget* Parent = nullptr);
+  // Host hands OK's commands to the command loop (nullptr: OK does nothing).
+  explicit TformRDlg(QWidget* Parent = nullptr, TPageHost* Host = nullptr);
 
   void OKClick();
   void UpdateStrings();
@@ -35,5 +38,6 @@ class TformRDlg : public QDialog {
   std::atomic<int32_t> FState{kPlain};
 
  private:
+  TPageHost* FHost;
   QString FMes1;  // the second deletion question
 };

@@ -230,20 +230,24 @@ void TformUpdateIns::UpdateStrings() {
   });
 }
 
-bool TformUpdateIns::UpdateAvailable(const std::string& versionText, int model, bool at45Chip,
-                                     bool newFlag) const {
-  return ImageIsNewer(FImages, ImageSlotFor(model, at45Chip, newFlag), versionText);
+bool TformUpdateIns::UpdateAvailable(const TPanelIdentity& panel) const {
+  return ImageIsNewer(FImages, ImageSlotFor(panel.modelIndex, panel.at45Chip, panel.newLine), panel.versionText);
+}
+
+int TformUpdateIns::Model() const {
+  if (const int edition = FEdition.load()) return edition;
+  return FMain->FController ? FMain->FController->Identity().modelIndex : 0;
 }
 
 int TformUpdateIns::ChosenSlot() const {
   if (FForcedSlot != 0) return FForcedSlot;
   TController* c = FMain->FController;
+  const TPanelIdentity panel = c ? c->Identity() : TPanelIdentity{};
   // The chip of the identified panel; after a boot-loader connect, that of
   // the last panel identified in this run.
-  const bool identified = c && !c->FVersionText.empty();
-  const bool at45 = identified ? c->FAt45Chip != 0 : FMain->FLastAt45Chip.load() != 0;
-  const bool newLine = c && c->GetNewLineFlag();
-  return ImageSlotFor(FMain->FModelIndex.load(), at45, newLine);
+  const bool identified = !panel.versionText.empty();
+  const bool at45 = identified ? panel.at45Chip : FMain->LastIdentified().at45Chip;
+  return ImageSlotFor(Model(), at45, panel.newLine);
 }
 
 int TformUpdateIns::SlotOfResume(const TFirmwareResume& resume) const {
@@ -261,6 +265,35 @@ void TformUpdateIns::ShowError(const QString& text, const QColor& color) {
   QPalette p = lbError->palette();
   p.setColor(QPalette::WindowText, color);
   lbError->setPalette(p);
+}
+
+void TformUpdateIns::SetProgressMaximum(int total) { RzProgressBar1->setMaximum(total); }
+
+void TformUpdateIns::SetProgress(int done) { RzProgressBar1->setValue(done); }
+
+void TformUpdateIns::ShowElapsed(const QString& text) { lbTimeAfter->setText(text); }
+
+void TformUpdateIns::ShowRemaining(const QString& text) { lbTimeLost->setText(text); }
+
+void TformUpdateIns::DisableExit() { btnExit->setEnabled(false); }
+
+void TformUpdateIns::ShowSuccess() {
+  FState = kDone;
+  btnUpdateVer->setEnabled(false);
+  FMain->StatusBar1Panels[2]->setText(lbNewName->text());
+  lbOldName->setText(lbNewName->text());
+  Label1->hide();
+  lbNewName->hide();
+  btnExit->setText(QString::fromStdString(SharedTexts().strstr10));
+  btnExit->setEnabled(true);
+  ShowError(QString::fromStdString(SharedTexts().strstr11), Qt::darkGreen);
+}
+
+void TformUpdateIns::ShowFailure() {
+  if (FState != kRunning) return;
+  ShowError(QString::fromStdString(SharedTexts().strstr5), Qt::red);
+  btnUpdateVer->setEnabled(false);
+  btnExit->setEnabled(true);
 }
 
 void TformUpdateIns::SetEditionChoiceVisible(bool visible) {
@@ -300,18 +333,19 @@ void TformUpdateIns::FormShow() {
   Label1->show();
   lbNewName->show();
   ShowError(QString(), Qt::black);
-  if (FMain->FModelIndex.load() != 0 || FForcedSlot != 0) {
+  if (Model() != 0 || FForcedSlot != 0) {
     SetEditionChoiceVisible(false);
   } else {
     SetEditionChoiceVisible(true);
-    FMain->FModelIndex.store(2);
+    FEdition.store(2);
     rb_2_6->setChecked(true);
   }
   TController* c = FMain->FController;
-  lbOldName->setText(c ? Q(c->FVersionText) : QString());
+  const TPanelIdentity panel = c ? c->Identity() : TPanelIdentity{};
+  lbOldName->setText(Q(panel.versionText));
   if (FImages.Holds(5)) {
     lbNewName->setText(Q(FImages.Slot(5).front()));
-    if (c && c->GetNewLineFlag() && FImages.Holds(11)) lbNewName->setText(Q(FImages.Slot(11).front()));
+    if (panel.newLine && FImages.Holds(11)) lbNewName->setText(Q(FImages.Slot(11).front()));
   }
   RefreshChoice();
 }
@@ -335,7 +369,7 @@ void TformUpdateIns::ChooseEdition(int model) {
   rb_2_6->setChecked(model == 2);
   rb_2_4->setChecked(model == 1);
   rb_5_1->setChecked(model == 3);
-  FMain->FModelIndex.store(model);
+  FEdition.store(model);
   RefreshChoice();
 }
 

@@ -21,7 +21,9 @@
 #include <QDialog>
 
 #include "config/boot_exchange.h"
+#include "config/firmware_condition.h"
 #include "config/firmware_image.h"
+#include "config/session_window.h"
 
 class QLabel;
 class QProgressBar;
@@ -30,7 +32,7 @@ class QRadioButton;
 class TFormTranslator;
 class TformMain;
 
-class TformUpdateIns : public QDialog {
+class TformUpdateIns : public QDialog, public TUpdateDialogSteps {
   Q_OBJECT
  public:
   enum : int { kIdle = 0, kStartRequested = 1, kRunning = 2, kDone = 3, kStartFailed = 4 };
@@ -71,7 +73,7 @@ class TformUpdateIns : public QDialog {
   void LoadImages();  // from the program's resources ":/firmware/<slot>"
   static TImageVersion ParseVersion(const std::string& text) { return ParseImageVersion(text); }
   // True when the image for this panel is newer than its firmware.
-  bool UpdateAvailable(const std::string& versionText, int model, bool at45Chip, bool newFlag) const;
+  bool UpdateAvailable(const TPanelIdentity& panel) const;
   void FormShow();
   void im_2_6Click();
   void im_2_4Click();
@@ -87,9 +89,25 @@ class TformUpdateIns : public QDialog {
   void ShowForBootLoader(const TFirmwareResume& resume);
   // The slot the next start takes (0: none for this panel).
   int ChosenSlot() const;
+  // The model the built-in image is chosen for: the edition picked in the
+  // dialog, else the connected panel's (0: unknown).
+  int Model() const;
+  // A new connect forgets the edition picked for the last panel; any thread.
+  void ForgetEdition() { FEdition.store(0); }
 
   // lbError's text in a colour (black for the steps, red, green).
   void ShowError(const QString& text, const QColor& color);
+
+  // ---- the update thread's steps (session_window.h) ----
+  void SetRunning() override { FState = kRunning; }
+  void SetProgressMaximum(int total) override;
+  void SetProgress(int done) override;
+  void ShowElapsed(const QString& text) override;
+  void ShowRemaining(const QString& text) override;
+  void ShowStep(const QString& text) override { ShowError(text, Qt::black); }
+  void DisableExit() override;
+  void ShowSuccess() override;
+  void ShowFailure() override;
 
   // ---- tests ----
   // Shows the advice box before a start (empty: a modal information box).
@@ -114,6 +132,7 @@ class TformUpdateIns : public QDialog {
   int SlotOfResume(const TFirmwareResume& resume) const;
 
   TformMain* FMain;
+  std::atomic<int> FEdition{0};  // the edition picked for a panel of unknown model (0: none)
   int FForcedSlot = 0;   // the slot of the interrupted update a boot-loader connect goes on with
   // Table ids of what lbError shows while nothing runs (the boot-loader
   // explanation), with and without an image for the chosen edition (without

@@ -1,13 +1,11 @@
 #include "config/hex_update.h"
 
-#include <QPlainTextEdit>
-#include <QProgressBar>
+#include <QString>
 #include <chrono>
 #include <thread>
 
 #include "config/controller.h"
-#include "config/form_main.h"
-#include "config/out_array.h"
+#include "config/session_window.h"
 #include "link/shared_texts.h"
 #include "platform/clock.h"
 
@@ -24,7 +22,7 @@ class THexUpdateThread::TObserver : public TBootObserver {
   THexUpdateThread& t_;
 };
 
-THexUpdateThread::THexUpdateThread(TformMain* window, TController* controller,
+THexUpdateThread::THexUpdateThread(TSessionWindow* window, TController* controller,
                                    std::vector<std::vector<uint8_t>> rows, std::string key, int progressTotal,
                                    const TFirmwareUpdateTimings& timings)
     : FWindow(window),
@@ -38,11 +36,11 @@ THexUpdateThread::~THexUpdateThread() { StopAndJoin(); }
 
 void THexUpdateThread::StepProgress() {
   ++FDone;
-  FWindow->FOutArray->AddControlInt(FWindow->RzProgressBar1, FDone);
+  FWindow->PostProgress(FDone);
 }
 
 void THexUpdateThread::MemoLine(const std::string& text) {
-  FWindow->FOutArray->AddMemo(FWindow->Memo1, QString::fromStdString(text), true, false);
+  FWindow->PostMemo(QString::fromStdString(text), false);
 }
 
 void THexUpdateThread::Exchange() {
@@ -54,7 +52,7 @@ void THexUpdateThread::Exchange() {
   options.blockTries = 3;
   options.endTries = 3;
   options.padLastBlock = true;
-  options.keepResume = FWindow->FResumeCapable.load();
+  options.keepResume = FWindow->ResumeCapable();
   TFirmwareResume resume = FWindow->FirmwareResume();
   TObserver observer(*this);
   const TSharedTexts& t = SharedTexts();
@@ -76,7 +74,7 @@ void THexUpdateThread::Exchange() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      FWindow->FOutArray->AddControlInt(FWindow->RzProgressBar1, FTotal);
+      FWindow->PostProgress(FTotal);
       break;
     }
   }
@@ -101,5 +99,5 @@ void THexUpdateThread::Execute() {
   } catch (...) {
     // Disconnect reports its own failures in the memo.
   }
-  if (!failure.empty()) FWindow->FOutArray->AddMessage(QString::fromStdString(failure));
+  if (!failure.empty()) FWindow->PostMessage(QString::fromStdString(failure));
 }

@@ -11,13 +11,13 @@
 #include "config/firmware_worker.h"
 
 class TController;
-class TformMain;
+class TSessionWindow;
 
 class THexUpdateThread : public TFirmwareWorker {
  public:
   // `rows` empty: nothing is sent, the session just ends. `progressTotal` is
   // the main window's progress bar maximum.
-  THexUpdateThread(TformMain* window, TController* controller, std::vector<std::vector<uint8_t>> rows,
+  THexUpdateThread(TSessionWindow* window, TController* controller, std::vector<std::vector<uint8_t>> rows,
                    std::string key, int progressTotal, const TFirmwareUpdateTimings& timings);
   ~THexUpdateThread() override;
 
@@ -31,7 +31,7 @@ class THexUpdateThread : public TFirmwareWorker {
   void StepProgress();
   void MemoLine(const std::string& text);  // as it stands, without a time stamp
 
-  TformMain* FWindow;
+  TSessionWindow* FWindow;
   TController* FController;
   std::vector<std::vector<uint8_t>> FRows;
   std::string FKey;

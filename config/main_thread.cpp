@@ -5,11 +5,7 @@
 #include <chrono>
 
 #include "config/controller.h"
-#include "config/form_flags.h"
-#include "config/form_keys.h"
-#include "config/form_update_ins.h"
-#include "config/out_array.h"
-#include "config/translation.h"
+#include "config/session_window.h"
 #include "config/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
@@ -96,8 +92,8 @@ bool TMainThread::RunCommand(uint8_t code) {
     case kCmdSyncReadPoint: FController->SyncReadPoint(); return true;
     case kCmdHistoryNewer: FController->ReadHistoryNewer(); return true;
     case kCmdHistoryOlder: FController->ReadHistoryOlder(); return true;
-    case kCmdResetFlags: ResetFlags(*FController); return true;
-    case kCmdPresentedKey: ReadPresentedKey(*FController); return true;
+    case kCmdResetFlags: FController->ResetFlags(); return true;
+    case kCmdPresentedKey: FController->ReadPresentedKey(); return true;
     case kCmdApplyOutputs: FController->ApplyOutputs(); return true;
     case kCmdStartFobLearning: FController->StartFobLearning(); return true;
     case kCmdEndFobLearning: FController->EndFobLearning(); return true;
@@ -108,33 +104,10 @@ bool TMainThread::RunCommand(uint8_t code) {
 }
 
 void TMainThread::CheckFirmwareUpdate() {
-  UiSync::Call([] { ResetUpdateState(); });
-  UiSync::Call([this] { OfferFirmwareUpdate(); });
-}
-
-void TMainThread::ResetUpdateState() {
-  // The dialog keeps its state while it is shown (an update may be starting).
-  if (formUpdateIns && !formUpdateIns->isVisible()) formUpdateIns->FState = TformUpdateIns::kIdle;
-}
-
-void TMainThread::OfferFirmwareUpdate() {
-  TformUpdateIns* dialog = formUpdateIns;
-  const TController& c = *FController;
-  if (!dialog) return;
-  // Whatever the answer, the user who asked hears it: a firmware the program
-  // does not update, no built-in image for this panel, or nothing newer.
-  const char* answer = nullptr;
-  if (!fw::kBuiltInUpdateOffer.Holds(c.Identity()))
-    answer = "strNotUpdatable";
-  else if (!dialog->FImages.Holds(1) ||
-           !dialog->FImages.Holds(ImageSlotFor(c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag())))
-    answer = "strNoImage";
-  else if (!dialog->UpdateAvailable(c.FVersionText, c.FModelIndex, c.FAt45Chip != 0, c.GetNewLineFlag()))
-    answer = "strUpToDate";
-  if (answer)
-    c.FOutArray->AddMessage(dialog->siLang1->Str(answer));
-  else
-    dialog->show();
+  TSessionWindow& window = FController->Window();
+  UiSync::Call([&window] { window.ResetUpdateState(); });
+  const TPanelIdentity panel = FController->Identity();
+  UiSync::Call([&window, &panel] { window.OfferFirmwareUpdate(panel); });
 }
 
 void TMainThread::Execute() {
@@ -146,7 +119,8 @@ void TMainThread::Execute() {
   }
   if (!connected) {
     FController->Disconnect();
-    UiSync::Call([] { ResetUpdateState(); });
+    TSessionWindow& window = FController->Window();
+    UiSync::Call([&window] { window.ResetUpdateState(); });
   } else {
     try {
       UiSync::Call([this] { FController->ApplyFeatureGates(); });

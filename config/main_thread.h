@@ -74,13 +74,9 @@ class TMainThread {
   void Execute();
   // Runs a listed command's routine; false for a code that is not listed.
   bool RunCommand(uint8_t code);
-  // Command 38: ResetUpdateState, then OfferFirmwareUpdate, both on the window's thread.
+  // Command 38: the update dialog's state back to idle, then the dialog shown
+  // when a built-in image is newer than the panel's firmware (window's thread).
   void CheckFirmwareUpdate();
-  // The update dialog's state back to idle (window's thread).
-  static void ResetUpdateState();
-  // Shows the update dialog when a built-in image is newer than the panel's
-  // firmware (window's thread).
-  void OfferFirmwareUpdate();
   // Sleeps, or less when a command is set or the loop is stopped meanwhile.
   void SleepMs(int ms);
   void Wake();

@@ -6,7 +6,7 @@
 
 #include "config/controller.h"
 #include "config/form_events.h"
-#include "config/form_main.h"
+#include "config/session_window.h"
 #include "config/form_rdlg.h"
 #include "config/out_array.h"
 #include "config/ui_sync.h"
@@ -14,7 +14,7 @@
 #include "link/shared_texts.h"
 
 void TController::ApplyOutputs() {
-  TformEvents* page = FWindow->formEvents;
+  TformEvents* page = FWindow->EventsPage();
   if (!page) return;
   bool out1 = false, out2 = false, dispatcher = false;
   int mode = 0;
@@ -47,7 +47,7 @@ void TController::ApplyOutputs() {
 
 bool TController::RtvCommand(const std::string& code) {
   DisableUI();
-  if (FWindow->formRDlg) FWindow->formRDlg->FState.store(TformRDlg::kPlain);
+  if (FWindow->FobDialog()) FWindow->FobDialog()->FState.store(TformRDlg::kPlain);
   std::string value;
   bool ok = false;
   try {
@@ -72,7 +72,7 @@ void ShowRDlg(TOutArray& Out, TformRDlg* Dlg, const std::string& Text) {
 }  // namespace
 
 void TController::StartFobLearning() {
-  TformRDlg* dlg = FWindow->formRDlg;
+  TformRDlg* dlg = FWindow->FobDialog();
   if (RtvCommand("01")) {
     // The dialog is in its learning state before it can be shown: its OK ends learning.
     if (dlg) dlg->FState.store(TformRDlg::kLearning);
@@ -83,7 +83,7 @@ void TController::StartFobLearning() {
 }
 
 void TController::EndFobLearning() {
-  TformRDlg* dlg = FWindow->formRDlg;
+  TformRDlg* dlg = FWindow->FobDialog();
   if (RtvCommand("09")) {
     if (dlg) FOutArray->AddControlText(dlg, "HideDlg");
   } else {
@@ -92,5 +92,5 @@ void TController::EndFobLearning() {
 }
 
 void TController::DeleteFobs() {
-  ShowRDlg(*FOutArray, FWindow->formRDlg, RtvCommand("02") ? SharedTexts().strstr33 : SharedTexts().strstr34);
+  ShowRDlg(*FOutArray, FWindow->FobDialog(), RtvCommand("02") ? SharedTexts().strstr33 : SharedTexts().strstr34);
 }

@@ -13,8 +13,8 @@
 namespace {
 
 template <typename Page>
-TformIncl* Create(QWidget* owner) {
-  return new Page(owner);
+TformIncl* Create(QWidget* owner, TPageHost* host) {
+  return new Page(owner, host);
 }
 
 // The Events page is exchanged by its own routines, chosen by protocol family.

@@ -1,15 +1,12 @@
 #include "config/update_thread.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QString>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "config/controller.h"
-#include "config/form_main.h"
-#include "config/form_update_ins.h"
+#include "config/session_window.h"
 #include "config/ui_sync.h"
 #include "link/helpers.h"
 #include "link/shared_texts.h"
@@ -54,7 +51,8 @@ class TUpdateThread::TObserver : public TBootObserver {
   TUpdateThread& t_;
 };
 
-TUpdateThread::TUpdateThread(TformUpdateIns* dialog, TformMain* window) : FDialog(dialog), FWindow(window) {}
+TUpdateThread::TUpdateThread(TUpdateDialogSteps* dialog, TSessionWindow* window)
+    : FDialog(dialog), FWindow(window) {}
 
 TUpdateThread::~TUpdateThread() { StopAndJoin(); }
 
@@ -73,32 +71,32 @@ uint32_t TUpdateThread::ElapsedSeconds() const {
 }
 
 void TUpdateThread::SetRunningState() {
-  Ui([this] { FDialog->FState = TformUpdateIns::kRunning; });
+  Ui([this] { FDialog->SetRunning(); });
 }
 
 void TUpdateThread::InitProgress() {
   FTotal = static_cast<int>((FLineCount - 1) / 8 + 104);
-  Ui([this] { FDialog->RzProgressBar1->setMaximum(FTotal); });
+  Ui([this] { FDialog->SetProgressMaximum(FTotal); });
 }
 
 void TUpdateThread::StepProgress() {
   ++FDone;
-  Ui([this, done = FDone] { FDialog->RzProgressBar1->setValue(std::min(done, FTotal)); });
+  Ui([this, done = FDone] { FDialog->SetProgress(std::min(done, FTotal)); });
 }
 
 void TUpdateThread::FillProgress() {
   FDone = FTotal;
-  Ui([this] { FDialog->RzProgressBar1->setValue(FTotal); });
+  Ui([this] { FDialog->SetProgress(FTotal); });
 }
 
 void TUpdateThread::ShowElapsed() {
   const QString text = QString::fromStdString(SecondsToText(ElapsedSeconds()));
-  Ui([this, text] { FDialog->lbTimeAfter->setText(text); });
+  Ui([this, text] { FDialog->ShowElapsed(text); });
 }
 
 void TUpdateThread::ShowRemainingStart() {
   const QString text = QString::fromStdString(SecondsToText(ElapsedSeconds()));
-  Ui([this, text] { FDialog->lbTimeLost->setText(text); });
+  Ui([this, text] { FDialog->ShowRemaining(text); });
 }
 
 void TUpdateThread::ShowRemaining() {
@@ -106,41 +104,24 @@ void TUpdateThread::ShowRemaining() {
   const double elapsed = static_cast<double>(MonotonicMs() - FStartTime) / 1000.0;
   const double left = std::round(elapsed / FDone * std::max(0, FTotal - FDone));
   const QString text = QString::fromStdString(SecondsToText(static_cast<uint32_t>(left)));
-  Ui([this, text] { FDialog->lbTimeLost->setText(text); });
+  Ui([this, text] { FDialog->ShowRemaining(text); });
 }
 
 void TUpdateThread::ShowStep(const std::string& text) {
   const QString t = QString::fromStdString(text);
-  Ui([this, t] { FDialog->ShowError(t, Qt::black); });
+  Ui([this, t] { FDialog->ShowStep(t); });
 }
 
 void TUpdateThread::DisableExit() {
-  Ui([this] { FDialog->btnExit->setEnabled(false); });
+  Ui([this] { FDialog->DisableExit(); });
 }
 
 void TUpdateThread::ShowSuccess() {
-  Ui([this] {
-    TformUpdateIns* d = FDialog;
-    d->FState = TformUpdateIns::kDone;
-    d->btnUpdateVer->setEnabled(false);
-    FWindow->StatusBar1Panels[2]->setText(d->lbNewName->text());
-    d->lbOldName->setText(d->lbNewName->text());
-    d->Label1->hide();
-    d->lbNewName->hide();
-    d->btnExit->setText(QString::fromStdString(SharedTexts().strstr10));
-    d->btnExit->setEnabled(true);
-    d->ShowError(QString::fromStdString(SharedTexts().strstr11), Qt::darkGreen);
-  });
+  Ui([this] { FDialog->ShowSuccess(); });
 }
 
 void TUpdateThread::ShowFinalState() {
-  Ui([this] {
-    TformUpdateIns* d = FDialog;
-    if (d->FState != TformUpdateIns::kRunning) return;
-    d->ShowError(QString::fromStdString(SharedTexts().strstr5), Qt::red);
-    d->btnUpdateVer->setEnabled(false);
-    d->btnExit->setEnabled(true);
-  });
+  Ui([this] { FDialog->ShowFailure(); });
 }
 
 // The panel restarts into its new firmware: one progress part, the elapsed and
@@ -173,7 +154,7 @@ void TUpdateThread::Execute() {
     ShowRemainingStart();
     ShowStep(SharedTexts().strstr7);
     TFirmwareResume resume = FWindow->FirmwareResume();
-    FWindow->FResumeCapable.store(true);
+    FWindow->SetResumeCapable(true);
     TBootOptions options;  // the built-in update's tries and logging
     TObserver observer(*this);
     const TBootResult result =

@@ -11,12 +11,12 @@
 #include "config/firmware_worker.h"
 
 class TController;
-class TformMain;
-class TformUpdateIns;
+class TSessionWindow;
+class TUpdateDialogSteps;
 
 class TUpdateThread : public TFirmwareWorker {
  public:
-  TUpdateThread(TformUpdateIns* dialog, TformMain* window);
+  TUpdateThread(TUpdateDialogSteps* dialog, TSessionWindow* window);
   ~TUpdateThread() override;
 
   // All before Start. `rows` are the image's checked data rows, `lineCount`
@@ -49,8 +49,8 @@ class TUpdateThread : public TFirmwareWorker {
   void RestartWait();
   uint32_t ElapsedSeconds() const;
 
-  TformUpdateIns* FDialog;
-  TformMain* FWindow;
+  TUpdateDialogSteps* FDialog;
+  TSessionWindow* FWindow;
   TController* FController = nullptr;
   std::vector<std::vector<uint8_t>> FImage;
   size_t FLineCount = 0;

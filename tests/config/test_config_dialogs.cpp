@@ -502,7 +502,7 @@ TEST(ConnectDialog, RightClickOpensTheWindowsHelpMenuWithTheFieldsContext) {
   {
     TformMain window;
     window.Timer2->stop();  // no automatic connect
-    TdlgConnect d(&window, Ports({}));
+    TdlgConnect d(&window, Ports({}), &window);
     const struct {
       QWidget* field;
       int context;

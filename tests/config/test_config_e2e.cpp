@@ -36,6 +36,13 @@ struct IdentCase {
   std::vector<std::string> lines;  // what the connect sends, in order
   const char* panel3;
   const char* panel5;
+  // What identification learns, as the one identity holds it.
+  uint16_t family;
+  int model;
+  int type;
+  bool at45;
+  int rtv;
+  int workMode;
 };
 
 class CableIdentification : public KortunerTest, public ::testing::WithParamInterface<IdentCase> {};
@@ -56,6 +63,19 @@ TEST_P(CableIdentification, ShowsThePanelInTheStatusBar) {
   EXPECT_EQ(Panel(2), c.version);
   EXPECT_EQ(Panel(3), c.panel3);
   EXPECT_EQ(Panel(5), c.panel5);
+  // One value holds what identification learnt, and the command set speaks by it.
+  const TPanelIdentity id = window_->FController->Identity();
+  EXPECT_EQ(id.versionText, c.version);
+  EXPECT_EQ(id.family, c.family);
+  EXPECT_EQ(id.modelIndex, c.model);
+  EXPECT_EQ(id.hardwareType, c.type);
+  EXPECT_EQ(id.at45Chip, c.at45);
+  EXPECT_EQ(id.rtvFlag, c.rtv);
+  EXPECT_EQ(id.workMode, c.workMode);
+  EXPECT_FALSE(id.newLine);
+  EXPECT_EQ(window_->FController->Device()->FFamilyCode, id.family);
+  EXPECT_EQ(window_->FController->Device()->FNewFlag, 0);
+  EXPECT_EQ(window_->LastIdentified().at45Chip, c.at45);
   for (QLabel* panel : window_->StatusBar1Panels)  // nothing cut off at the window's size
     EXPECT_GE(panel->width(), panel->sizeHint().width()) << panel->objectName().toStdString();
   EXPECT_FALSE(window_->mnuConnect->isEnabled());
@@ -73,15 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IdentCase{"REV 07.502.146", "3A",
                   {"+v", "CABLE CONNECT", "+v", "+imei", "+flagren", "+typepan", "+rtvfunc"},
-                  "Корвант 2-5 PIC18F67K22AT45DB161D", "IMEI:356938035643809"},
+                  "Корвант 2-5 PIC18F67K22AT45DB161D", "IMEI:356938035643809", 502, 6, 25, true, 1, 2},
         IdentCase{"REV 07.502.120", "E2", {"+v", "CABLE CONNECT", "+v", "+typepan", "+rtvfunc"},
-                  "Корвант 2-5 PIC18F67K22M45PE16", ""},
+                  "Корвант 2-5 PIC18F67K22M45PE16", "", 502, 6, 25, false, 1, kWorkModeUnread},
         IdentCase{"REV 07.502.130", "38", {"+v", "CABLE CONNECT", "+v", "+typepan"}, "Корвант 2-4 AT45DB161D",
-                  ""},
+                  "", 502, 1, 24, true, 0, kWorkModeUnread},
         IdentCase{"REV 07.502.200", "3D", {"+v", "CABLE CONNECT", "+v", "+imei", "+flagren", "+typepan"},
-                  "AT45DB161D", "IMEI:356938035643809"},
-        IdentCase{"REV 07.502.115", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""},
-        IdentCase{"REV 07.500.046", "3A", {"+v", "CABLE CONNECT", "+v"}, "", ""}),
+                  "AT45DB161D", "IMEI:356938035643809", 502, 0, 0, true, 0, 2},
+        IdentCase{"REV 07.502.115", "3A", {"+v", "CABLE CONNECT", "+v"}, "", "", 502, 0, 0, true, 0,
+                  kWorkModeUnread},
+        IdentCase{"REV 07.500.046", "3A", {"+v", "CABLE CONNECT", "+v"}, "", "", 0, 0, 0, true, 0,
+                  kWorkModeUnread}),
     [](const ::testing::TestParamInfo<IdentCase>& info) {  // stable names for ctest
       std::string name = std::string(info.param.version).substr(4) + "_" + info.param.typepan;
       for (char& ch : name)

@@ -283,7 +283,7 @@ TEST_F(FirmwareTest, ABootLoaderConnectWithoutARecordedImageExplainsAndWaits) {
   EXPECT_TRUE(Dialog()->lbError->text().contains("загрузчика"));
   EXPECT_FALSE(Dialog()->rb_2_6->isHidden());
   EXPECT_TRUE(Dialog()->rb_2_6->isChecked());
-  EXPECT_EQ(window_->FModelIndex.load(), 2);
+  EXPECT_EQ(Dialog()->Model(), 2);
   ASSERT_NE(window_->FController, nullptr) << "the session waits for the user";
   EXPECT_FALSE(window_->tbtnConnect->isEnabled());
 

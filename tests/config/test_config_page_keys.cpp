@@ -177,8 +177,10 @@ TEST_F(KeysPageTest, AHiddenHistoryBoxSendsTheWordByTheMinorNumberAlone) {
   ConnectPanel("REV 07.502.120");
   TController* c = window_->FController;
   c->RunOnLoop([c] {
-    c->FVersionMajor = 503;
-    c->FVersionMinor = 10;
+    TPanelIdentity panel = c->Identity();
+    panel.major = 503;
+    panel.minor = 10;
+    c->SetIdentity(panel);
   });
   ASSERT_TRUE(Page()->SaveKeyInHistCB->isHidden());
   size_t writesBefore = panel_->Writes().size();
@@ -189,8 +191,10 @@ TEST_F(KeysPageTest, AHiddenHistoryBoxSendsTheWordByTheMinorNumberAlone) {
   EXPECT_EQ(writes.size(), 6u);
 
   c->RunOnLoop([c] {
-    c->FVersionMajor = 502;
-    c->FVersionMinor = 500;
+    TPanelIdentity panel = c->Identity();
+    panel.major = 502;
+    panel.minor = 500;
+    c->SetIdentity(panel);
   });
   writesBefore = panel_->Writes().size();
   RunCommand(window_->tbtnWrite);

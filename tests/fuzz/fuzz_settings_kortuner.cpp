@@ -22,7 +22,7 @@ struct TWindows {
   std::unique_ptr<TdlgConnect> dialog;
 
   TWindows() {
-    for (const TPageInfo& info : PageTable()) pages.emplace_back(info.create(nullptr));
+    for (const TPageInfo& info : PageTable()) pages.emplace_back(info.create(nullptr, nullptr));
     dialog = std::make_unique<TdlgConnect>(nullptr, [] {
       return std::vector<TPortEntry>{{"ttyUSB0", true}, {"ttyS0", false}};
     });

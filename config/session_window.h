@@ -1,0 +1,121 @@
+#pragma once
+// TSessionWindow: what a session asks of the window it runs under. The main
+// window implements it; the controller and the command loop reach the window
+// through it alone, never through the window's class.
+//
+// Threads. The Post* calls may come from any thread: each adds an element to
+// the window's output queue, whose order they keep, and takes effect when the
+// window drains the queue. The calls marked "window's thread" are made there:
+// the command loop makes them through UiSync::Call, so that they take effect
+// before it goes on. The rest say what they allow.
+#include <vector>
+
+#include <QString>
+
+#include "config/boot_exchange.h"  // TFirmwareResume
+#include "config/firmware_condition.h"
+
+class TformDKeys;
+class TformEvents;
+class TformFlags;
+class TformGPS;
+class TformHistory;
+class TformIncl;
+class TformRDlg;
+class QWidget;
+struct TPageInfo;
+
+// A settings page as the window holds it, with its entry of the page table.
+struct TSessionPage {
+  TformIncl* page;
+  const TPageInfo* info;
+};
+
+class TSessionWindow {
+ public:
+  virtual ~TSessionWindow() = default;
+
+  // ---- queued (any thread) ----
+  virtual void PostProgressStatus(const QString& text) = 0;  // the progress dialog's status line
+  virtual void PostCloseProgress() = 0;                       // the progress dialog closes as connected
+  virtual void PostStatusPanel(int index, const QString& text) = 0;
+  virtual void PostMemo(const QString& text, bool stamped = true) = 0;  // a log line
+  virtual void PostMessage(const QString& text) = 0;                    // a message box
+  // A click on the toolbar's disconnect button; it acts only while the button
+  // is enabled, so a session that ends by itself is torn down by the window.
+  virtual void PostDisconnectClick() = 0;
+
+  // ---- the window locked around an exchange (the loop's thread) ----
+  // The cursor changes at once; the toolbar, the page tree, the menus and the
+  // Events page's buttons through the queue. Locking also hides the key-fob
+  // message dialog.
+  virtual void SetExchangeLock(bool locked) = 0;
+
+  // ---- window's thread ----
+  // Shows the page, so that the page on screen is the one Read, Write and
+  // Default act on afterwards.
+  virtual void ShowPage(TformIncl* page) = 0;
+  // The version read: the controls that follow the panel's line, and N4.
+  virtual void ApplyPanelLine(bool newLine, bool n4Enabled) = 0;
+  virtual void ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) = 0;
+  // Connected: the window shows what this panel has.
+  virtual void ApplyFeatureGates(const TPanelIdentity& panel) = 0;
+  // The panel answers from its boot loader: the update dialog takes the session.
+  virtual void BootLoaderFound() = 0;
+  // The update dialog back to idle unless it is shown (an update may be starting).
+  virtual void ResetUpdateState() = 0;
+  // Command 38: the update dialog, when a built-in image is newer than the
+  // panel's firmware; a message when there is no image for this panel.
+  virtual void OfferFirmwareUpdate(const TPanelIdentity& panel) = 0;
+  // A text of the window's translation table, in the active language.
+  virtual QString WindowText(const char* id) const = 0;
+
+  // ---- pages (any thread: they live as long as the window) ----
+  virtual const std::vector<TSessionPage>& Pages() const = 0;  // creation order
+  virtual TformIncl* FirstPage() const = 0;
+  virtual const TPageInfo* PageInfoOf(const TformIncl* page) const = 0;
+  // The pages and dialogs whose exchanges the session runs.
+  virtual TformEvents* EventsPage() const = 0;
+  virtual TformFlags* FlagsPage() const = 0;
+  virtual TformGPS* GpsPage() const = 0;
+  virtual TformHistory* HistoryPage() const = 0;
+  virtual TformRDlg* FobDialog() const = 0;
+  // The key dialog that waits for a presented key, or nullptr (window's thread).
+  virtual TformDKeys* PresentedKeyDialog() const = 0;
+  virtual QWidget* MemoControl() const = 0;  // the log
+
+  // ---- state kept beyond a session (any thread) ----
+  virtual void SetLastIdentified(const TPanelIdentity& panel) = 0;
+  // A connect begins: the update dialog forgets the edition picked for the last panel.
+  virtual void ForgetUpdateEdition() = 0;
+  // An update cut short over a modem call can be resumed.
+  virtual void SetResumeCapable(bool capable) = 0;
+  virtual void ResetResumeState() = 0;
+  // The firmware update dialog is shown: the session's end sends nothing.
+  virtual bool UpdateDialogShown() const = 0;
+
+  // ---- the firmware updates (any thread) ----
+  virtual void PostProgress(int value) = 0;  // the status bar's progress bar
+  virtual bool ResumeCapable() const = 0;
+  // The resume state of an update cut short, with the image it belongs to.
+  virtual TFirmwareResume FirmwareResume() const = 0;
+  virtual void SetFirmwareResume(const TFirmwareResume& resume) = 0;
+};
+
+// The steps the update from a built-in image shows in its dialog. The dialog
+// implements it; each step runs on the window's thread.
+class TUpdateDialogSteps {
+ public:
+  virtual ~TUpdateDialogSteps() = default;
+  virtual void SetRunning() = 0;  // an update runs
+  virtual void SetProgressMaximum(int total) = 0;
+  virtual void SetProgress(int done) = 0;
+  virtual void ShowElapsed(const QString& text) = 0;
+  virtual void ShowRemaining(const QString& text) = 0;
+  virtual void ShowStep(const QString& text) = 0;  // the step under way
+  virtual void DisableExit() = 0;                  // the end command is on its way
+  // Done: the new version is the panel's, in the dialog and the status bar.
+  virtual void ShowSuccess() = 0;
+  // An update still marked running has failed: said so, and Exit enabled.
+  virtual void ShowFailure() = 0;
+};
