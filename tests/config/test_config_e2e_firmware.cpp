@@ -118,12 +118,18 @@ class FirmwareTest : public KortunerTest {
         out.push_back(l.substr(0, StartsWith(l, "+W") ? 7 : 3));
     return out;
   }
-  size_t IndexOf(const std::string& head, size_t from = 0) const {
+  // True once a line beginning with `head` has reached the panel (one look at
+  // the recorder: a line arriving meanwhile cannot make it true early).
+  bool Received(const std::string& head) const {
     const auto lines = Lines();
+    return IndexOf(head, lines) < lines.size();
+  }
+  static size_t IndexOf(const std::string& head, const std::vector<std::string>& lines, size_t from = 0) {
     for (size_t i = from; i < lines.size(); ++i)
       if (StartsWith(lines[i], head)) return i;
     return lines.size();
   }
+  size_t IndexOf(const std::string& head, size_t from = 0) const { return IndexOf(head, Lines(), from); }
 
   // Every block sent was answered and stored (the block in progress ran to
   // its reply), and the session's last words came right after the last one.
@@ -459,7 +465,7 @@ TEST_F(FirmwareTest, LeavingDuringAnUpdateWaitsForTheBlockInProgress) {
   CreateFirmwareWindow();
   ConnectAndOffer();
   Dialog()->btnUpdateVer->click();
-  ASSERT_TRUE(WaitUntil([this] { return IndexOf("+W0008") < LineCount(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Received("+W0008"); }));
   cancelConnect_ = true;       // no new connection afterwards
   Dialog()->btnExit->click();  // returns once the update thread has stopped
   EXPECT_FALSE(Dialog()->isVisible());
@@ -633,7 +639,7 @@ TEST_F(FirmwareTest, ClosingTheProgramDuringAHexUpdateWaitsForTheBlockInProgress
   panel_->SetPacing(slow);
   hexFile_ = HexFileOfRows(64);
   window_->N4->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return IndexOf("+W0010") < LineCount(); }));
+  ASSERT_TRUE(WaitUntil([this] { return Received("+W0010"); }));
   window_->close();
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(Idle());
