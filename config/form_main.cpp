@@ -56,6 +56,7 @@
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
 #include "config/out_appliers.h"
+#include "config/page_fields.h"
 #include "config/out_array.h"
 #include "config/settings_files.h"
 #include "config/terminal_form.h"
@@ -1022,6 +1023,16 @@ QObject* TformMain::FindControl(const TControlAddress& at) const {
 }
 
 bool TformMain::HasPage(const QString& name) const { return FindPage(name) != nullptr; }
+
+const std::vector<TFieldBinding>& TformMain::PageFields(const TformIncl& page) const { return page.Fields(); }
+
+std::vector<TFieldValue> TformMain::FieldValues(const TformIncl& page) const {
+  std::vector<TFieldValue> values;
+  for (const TFieldBinding& f : page.Fields()) values.push_back(ControlValue(f));
+  return values;
+}
+
+QString TformMain::FieldTitle(const TFieldBinding& field) const { return ::FieldTitle(field); }
 
 bool TformMain::ControlChecked(const TControlAddress& at) const {
   auto* button = qobject_cast<QAbstractButton*>(FindControl(at));

@@ -215,6 +215,9 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   bool ControlChecked(const TControlAddress& at) const override;
   bool ControlHidden(const TControlAddress& at) const override;
   bool HasPage(const QString& name) const override;
+  const std::vector<TFieldBinding>& PageFields(const TformIncl& page) const override;
+  std::vector<TFieldValue> FieldValues(const TformIncl& page) const override;
+  QString FieldTitle(const TFieldBinding& field) const override;
   QString ControlText(const TControlAddress& at) const override;
   void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) override;
   bool HistoryInDms() const override;

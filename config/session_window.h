@@ -20,6 +20,8 @@ class QColor;
 class TformEvents;
 class TformIncl;
 class QWidget;
+struct TFieldBinding;
+struct TFieldValue;
 struct TPageInfo;
 
 // A control of a page or dialog by name: the object name of the page or dialog
@@ -102,6 +104,12 @@ class TSessionWindow {
   virtual const std::vector<TSessionPage>& Pages() const = 0;  // creation order
   virtual TformIncl* FirstPage() const = 0;
   virtual const TPageInfo* PageInfoOf(const TformIncl* page) const = 0;
+  // A page's field rows with their controls, in table order.
+  virtual const std::vector<TFieldBinding>& PageFields(const TformIncl& page) const = 0;
+  // Window's thread: the values of the page's fields, in table order, and a
+  // field's title as the memo names it.
+  virtual std::vector<TFieldValue> FieldValues(const TformIncl& page) const = 0;
+  virtual QString FieldTitle(const TFieldBinding& field) const = 0;
   // The pages and dialogs whose exchanges the session runs.
   virtual TformEvents* EventsPage() const = 0;
   virtual QWidget* MemoControl() const = 0;  // the log
