@@ -71,6 +71,10 @@ void TController::HighlightField(QWidget* label, bool ok) {
   if (label) FOutArray->AddControlColor(label, ok ? QColor(Qt::blue) : QColor(Qt::red));
 }
 
+void TController::HighlightField(const TControlAddress& label, bool ok) {
+  FWindow->PostControlColor(label, ok ? QColor(Qt::blue) : QColor(Qt::red));
+}
+
 // ---------------------------------------------------------------- session
 
 int32_t TController::GetWorkMode() { return FDevice->ReadFlagRenMode(); }

@@ -36,6 +36,7 @@ class TModemWorker;
 class TOutArray;
 class TformIncl;
 class TSessionWindow;
+struct TControlAddress;
 struct TPageInfo;
 struct TFieldBinding;
 struct TFieldValue;
@@ -88,6 +89,7 @@ class TController {
   void ReadAllPages();
   void WriteAllPages();
   void HighlightField(QWidget* label, bool ok);
+  void HighlightField(const TControlAddress& label, bool ok);
 
   // ---- field rows of a page (command loop) ----
   // Reads or writes the page's rows in order (page_fields.h).

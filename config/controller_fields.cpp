@@ -1,16 +1,8 @@
 // TController: reading and writing a settings page's field rows on the
 // command loop.
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSpinBox>
-
 #include "config/controller.h"
-#include "config/form_incl.h"
+#include "config/field_rows.h"
 #include "config/session_window.h"
-#include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "platform/language.h"
@@ -28,27 +20,29 @@ QString NotWrittenLine(const QString& Title, const std::string& Why) {
 }  // namespace
 
 void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
-  HighlightField(Field.label, Ok);
-  HighlightField(Field.label2, Ok);
+  if (Field.row->label) HighlightField(TControlAddress{Field.page, Field.row->label}, Ok);
+  if (Field.row->label2) HighlightField(TControlAddress{Field.page, Field.row->label2}, Ok);
 }
 
 void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& Value) {
+  const TControlAddress control{Field.page, Field.row->control};
+  const auto Bool = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
   switch (Field.row->kind) {
     case TFieldKind::CheckBox:
     case TFieldKind::Radio:
-      FOutArray->AddControlBool(Field.control, Value.flag);
+      FWindow->PostControlText(control, Bool(Value.flag));
       break;
     case TFieldKind::RadioPair:
-      FOutArray->AddControlBool(Field.control, Value.flag);
-      FOutArray->AddControlBool(Field.control2, !Value.flag);
+      FWindow->PostControlText(control, Bool(Value.flag));
+      FWindow->PostControlText({Field.page, Field.row->control2}, Bool(!Value.flag));
       break;
     case TFieldKind::Combo:
-      FOutArray->AddControlInt(Field.control, Value.index);
+      FWindow->PostControlText(control, QString::number(Value.index));
       break;
     case TFieldKind::Edit:
     case TFieldKind::MaskEdit:
     case TFieldKind::SpinEdit:
-      FOutArray->AddControlText(Field.control, Value.text);
+      FWindow->PostControlText(control, Value.text);
       break;
     default:
       break;
@@ -57,7 +51,7 @@ void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& 
 
 void TController::FieldNotWritten(const TFieldBinding& Field, const std::string& Why) {
   QString title;
-  UiSync::Call([&] { title = FieldTitle(Field); });
+  UiSync::Call([&] { title = FWindow->FieldTitle(Field); });
   FieldNotWritten(title, Why);
 }
 
@@ -92,7 +86,7 @@ bool TController::WriteField(const TFieldBinding& Field, const TFieldValue& Valu
 void TController::ReadFields(TformIncl& Page) {
   const TPanelIdentity id = Identity();
   const TFieldValue none;
-  for (const TFieldBinding& f : Page.Fields()) {
+  for (const TFieldBinding& f : FWindow->PageFields(Page)) {
     const TFieldRow& row = *f.row;
     if (!row.when.Holds(id)) continue;
     if (row.read) {
@@ -107,11 +101,9 @@ void TController::ReadFields(TformIncl& Page) {
 void TController::WriteFields(TformIncl& Page) {
   // The values on the page when the write starts, taken on the window's thread.
   std::vector<TFieldValue> values;
-  UiSync::Call([&] {
-    for (const TFieldBinding& f : Page.Fields()) values.push_back(ControlValue(f));
-  });
+  UiSync::Call([&] { values = FWindow->FieldValues(Page); });
   const TPanelIdentity id = Identity();
-  const auto& fields = Page.Fields();
+  const auto& fields = FWindow->PageFields(Page);
   for (size_t i = 0; i < fields.size(); ++i) {
     const TFieldBinding& f = fields[i];
     const TFieldRow& row = *f.row;

@@ -3,19 +3,9 @@
 // keep-alive pauses, and the receiver's parameters travel as binary packets.
 // Every exchange here runs on the command loop (the window's packet write is
 // handed to it), so two threads never use the line at once.
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
-
 #include "config/controller.h"
-#include "config/form_gps.h"
 #include "config/session_window.h"
 #include "config/gps_packets.h"
-#include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/helpers.h"
@@ -26,12 +16,14 @@ namespace {
 constexpr int kPacketTries = 8;
 const char* const kAccessOn = "GPSACCESS_ON\r";    // the worker adds CR LF
 const char* const kAccessOff = "GPSACCESS_OFF\r";  // written as it stands
+const QString kGpsPage = QStringLiteral("formGPS");
+
+TControlAddress OnGpsPage(const char* control) { return {kGpsPage, control}; }
 
 }  // namespace
 
 void TController::ReadGpsPacket() {
-  TformGPS* page = FWindow->GpsPage();
-  if (!page) return;
+  if (!FWindow->HasPage(kGpsPage)) return;
   TComPortWorker* port = FModem->FPort;
   const std::string request = GpsPacket::SettingsRequest();
   FWindow->PostMemo(QString::fromStdString("write = " + StrToHex(request)), false);
@@ -41,7 +33,7 @@ void TController::ReadGpsPacket() {
   GpsPacket::TReceiverSettings settings;
   bool valid = false;
   for (int attempt = 0; attempt < kPacketTries && !valid && !Cancelled(); ++attempt) {
-    FOutArray->AddControlInt(page->ProgressBar1, attempt);
+    FWindow->PostControlText(OnGpsPage("ProgressBar1"), QString::number(attempt));
     valid = port->WaitPacket(reply, GpsPacket::kSettingsReplyId, GpsPacket::kSettingsReplySize,
                              FTimings.GpsPacketReads) &&
             GpsPacket::DecodeSettingsReply(reply, settings);
@@ -51,36 +43,35 @@ void TController::ReadGpsPacket() {
       PauseMs(FTimings.GpsRetryPauseMs);
     }
   }
-  UiSync::Call([page] {
-    page->RzButton2->setEnabled(true);
-    page->ProgressBar1->setVisible(false);
+  UiSync::Call([this] {
+    FWindow->SetControlEnabled(OnGpsPage("RzButton2"), true);
+    FWindow->SetControlVisible(OnGpsPage("ProgressBar1"), false);
   });
 
-  const std::initializer_list<QWidget*> labels = {page->Label6, page->Label7, page->Label8};
+  const char* const labels[] = {"Label6", "Label7", "Label8"};
   if (!valid) {
     // Nothing of a reply that did not check reaches the page.
     Memo("ошибка чтения пакета 0x83 ");
-    for (QWidget* label : labels) HighlightField(label, false);
+    for (const char* label : labels) HighlightField(OnGpsPage(label), false);
     return;
   }
   Memo("res = " + StrToHex(BytesToString(reply)));
-  FOutArray->AddControlText(page->SpinEdit3, QString::number(settings.gdopMask));
-  FOutArray->AddControlText(page->SpinEdit1, QString::number(settings.elevationMask));
-  FOutArray->AddControlText(page->SpinEdit2, QString::number(settings.extrapolationTime));
-  FOutArray->AddControlBool(page->CheckBox4, settings.extrapolationOn);
-  FOutArray->AddControlBool(page->CheckBox3, settings.dynamicFilter);
-  for (QWidget* label : labels) HighlightField(label, true);
+  FWindow->PostControlText(OnGpsPage("SpinEdit3"), QString::number(settings.gdopMask));
+  FWindow->PostControlText(OnGpsPage("SpinEdit1"), QString::number(settings.elevationMask));
+  FWindow->PostControlText(OnGpsPage("SpinEdit2"), QString::number(settings.extrapolationTime));
+  FWindow->PostControlText(OnGpsPage("CheckBox4"), settings.extrapolationOn ? "-1" : "0");
+  FWindow->PostControlText(OnGpsPage("CheckBox3"), settings.dynamicFilter ? "-1" : "0");
+  for (const char* label : labels) HighlightField(OnGpsPage(label), true);
 }
 
 void TController::ToggleGpsAccess() {
-  TformGPS* page = FWindow->GpsPage();
-  if (!page) return;
-  if (!page->GpsAccessOn.load()) {
+  if (!FWindow->HasPage(kGpsPage)) return;
+  if (!FWindow->GpsAccessShown()) {
     std::string reply;
     const bool ok = FModem->SendAndWait(kAccessOn, reply, "OK", 3, FDevice->Timeouts().SettingMs, true);
     if (!ok || reply.find("NOK") != std::string::npos) return;  // access stays off, the page unchanged
     FGpsAccess.store(true);
-    page->GpsAccessOn.store(true);
+    FWindow->SetGpsAccessShown(true);
   } else {
     // Also the first switch of a session after an earlier one left access on.
     DisableUI();
@@ -100,7 +91,7 @@ bool TController::SwitchGpsAccessOff(int waitMs) {
   std::string reply;
   if (!FModem->WaitReply(reply, waitMs, "OK")) return false;
   FGpsAccess.store(false);
-  if (TformGPS* page = FWindow->GpsPage()) page->GpsAccessOn.store(false);
+  FWindow->SetGpsAccessShown(false);
   return true;
 }
 
@@ -119,10 +110,9 @@ void TController::EndGpsAccess() {
 }
 
 void TController::ShowGpsAccess() {
-  TformGPS* page = FWindow->GpsPage();
-  if (!page) return;
-  const bool on = page->GpsAccessOn.load();
-  UiSync::Call([page, on] { page->ShowGpsAccess(on); });
+  if (!FWindow->HasPage(kGpsPage)) return;
+  const bool on = FWindow->GpsAccessShown();
+  UiSync::Call([this, on] { FWindow->ShowGpsAccess(on); });
 }
 
 void TController::WriteGpsPacket(const std::string& packet) {

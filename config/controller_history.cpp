@@ -1,15 +1,9 @@
 // TController: the History page's routines on the command loop. A page is the
 // 32 records before a position of the ring, newest first; the positions of the
 // page last shown lead to the older and the newer page.
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QTreeWidget>
-
 #include "config/controller.h"
-#include "config/form_history.h"
 #include "config/session_window.h"
 #include "config/history_rows.h"
-#include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/history_record.h"
@@ -17,6 +11,7 @@
 namespace {
 
 constexpr int kPageRecords = 32;
+const QString kHistoryPage = QStringLiteral("formHistory");
 
 }  // namespace
 
@@ -52,11 +47,12 @@ void TController::ShowHistoryPageEndingAt(int end) {
 void TController::ReadHistoryPage() {
   int32_t pointer = 0;
   if (!FDevice->ReadPoint(pointer)) return;
-  TformHistory* page = FWindow->HistoryPage();
   // The read-from override, while it is shown and holds four hex digits.
+  const TControlAddress overrideEdit{kHistoryPage, "etRPoint"};
   QString overrideText;
   UiSync::Call([&] {
-    if (page && !page->etRPoint->isHidden()) overrideText = page->etRPoint->text();
+    if (FWindow->HasPage(kHistoryPage) && !FWindow->ControlHidden(overrideEdit))
+      overrideText = FWindow->ControlText(overrideEdit);
   });
   int override = 0;
   if (overrideText.size() == 4 && ParseRecordIndex(overrideText.toStdString(), override)) pointer = override;
@@ -96,35 +92,34 @@ bool TController::ClearHistory() {
 }
 
 void TController::SyncReadPoint() {
-  TformHistory* page = FWindow->HistoryPage();
-  if (!page) return;
+  if (!FWindow->HasPage(kHistoryPage)) return;
+  const TControlAddress pointEdit{kHistoryPage, "Edit1"};
   QString text;
-  UiSync::Call([&] { text = page->Edit1->text(); });
+  UiSync::Call([&] { text = FWindow->ControlText(pointEdit); });
   if (!text.isEmpty()) {
     FDevice->WriteNsPoint(text.toStdString());
     return;
   }
   std::string value;
   if (!FDevice->ReadNsPoint(value)) value.clear();
-  FOutArray->AddControlText(page->Edit1, QString::fromStdString(value));
+  FWindow->PostControlText(pointEdit, QString::fromStdString(value));
 }
 
 void TController::ShowHistoryRecords(const TRecordLines& list) {
-  TformHistory* page = FWindow->HistoryPage();
-  if (!page || list.empty()) return;
+  if (!FWindow->HasPage(kHistoryPage) || list.empty()) return;
   int first = 0, last = 0;
   if (ParseRecordIndex(RecordLineName(list.front()), first)) FHistoryBackPos = first;
   if (ParseRecordIndex(RecordLineName(list.back()), last)) FHistoryFwdPos = last;
   THistoryRowOptions options;
   options.family = Identity().family;
   options.newLine = GetNewLineFlag();
-  options.dms = page->DmsFormat();
+  options.dms = FWindow->HistoryInDms();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     const std::string_view name = RecordLineName(*it);
     bool drop = false;
     const QStringList row = FormatHistoryRow(name, RecordLineValue(*it), options, drop);
     int index = 0;
     if (drop && ParseRecordIndex(name, index)) FDevice->DropCachedRecord(static_cast<uint16_t>(index));
-    FOutArray->AddFullList(page->lv1, QString::fromStdString(std::string(name)), row);
+    FWindow->PostListRow({kHistoryPage, "lv1"}, QString::fromStdString(std::string(name)), row);
   }
 }

@@ -138,6 +138,7 @@ struct TFieldRow {
 // A row with the widgets built for it (all owned by the page).
 struct TFieldBinding {
   const TFieldRow* row = nullptr;
+  QString page;  // the page's object name: the session reaches the row's controls by it
   QWidget* control = nullptr;
   QWidget* control2 = nullptr;
   QLabel* label = nullptr;

@@ -76,12 +76,12 @@ QString SafemodonRule(const QString& text) {
 // (0x00 "Авто", 0x55 "GPS приемник").
 bool ReadReceiverMode(TFieldContext& ctx) {
   TController& c = ctx.controller;
-  TformGPS* gps = c.Window().GpsPage();
+  const QString gps = QStringLiteral("formGPS");
   const int32_t mode = c.Device()->ReadDoubleGps();
-  if (mode == -1 || !gps) return true;
-  for (QLabel* label : {gps->Label2, gps->Label3, gps->Label4}) c.HighlightField(label, true);
-  QRadioButton* button = mode == 0x00 ? gps->g13 : mode == 0x55 ? gps->g12 : mode == 0xFF ? gps->g11 : nullptr;
-  if (button) c.FOutArray->AddControlBool(button, true);
+  if (mode == -1 || !c.Window().HasPage(gps)) return true;
+  for (const char* label : {"Label2", "Label3", "Label4"}) c.HighlightField(TControlAddress{gps, label}, true);
+  const char* button = mode == 0x00 ? "g13" : mode == 0x55 ? "g12" : mode == 0xFF ? "g11" : nullptr;
+  if (button) c.Window().PostControlText({gps, button}, "-1");
   return true;
 }
 

@@ -183,7 +183,7 @@ TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHis
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(lv1, &QTreeWidget::itemDoubleClicked, this, [this] { lv1DblClick(); });
 
-  SetFields({TFieldBinding{.row = &kRows[0], .control = lv1}});
+  SetFields({TFieldBinding{.row = &kRows[0], .page = objectName(), .control = lv1}});
   siLang1 = new TFormTranslator(this, "formHistory", &HistoryTable);
   connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
   siLang1->Apply();

@@ -1,5 +1,6 @@
 #include "config/form_main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,7 @@
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
 #include "config/out_appliers.h"
+#include "config/page_fields.h"
 #include "config/out_array.h"
 #include "config/settings_files.h"
 #include "config/terminal_form.h"
@@ -1006,7 +1008,82 @@ void TformMain::ApplyFeatureGates(const TPanelIdentity& panel) { ApplyFeatureGat
 
 QString TformMain::WindowText(const char* id) const { return siLang1->Str(id); }
 
-TformDKeys* TformMain::PresentedKeyDialog() const { return formKeys ? formKeys->PresentedKeyDialog() : nullptr; }
+QWidget* TformMain::FindPage(const QString& name) const {
+  if (name == QLatin1String("formRDlg")) return formRDlg;
+  if (name == QLatin1String("formDKeys")) return formKeys ? formKeys->PresentedKeyDialog() : nullptr;
+  for (const TSessionPage& p : Pages())
+    if (name == QLatin1String(p.info->formName)) return p.page;
+  return nullptr;
+}
+
+QObject* TformMain::FindControl(const TControlAddress& at) const {
+  QWidget* owner = FindPage(at.page);
+  if (!owner || at.control.isEmpty()) return owner;
+  return owner->findChild<QObject*>(at.control);
+}
+
+bool TformMain::HasPage(const QString& name) const { return FindPage(name) != nullptr; }
+
+const std::vector<TFieldBinding>& TformMain::PageFields(const TformIncl& page) const { return page.Fields(); }
+
+std::vector<TFieldValue> TformMain::FieldValues(const TformIncl& page) const {
+  std::vector<TFieldValue> values;
+  for (const TFieldBinding& f : page.Fields()) values.push_back(ControlValue(f));
+  return values;
+}
+
+QString TformMain::FieldTitle(const TFieldBinding& field) const { return ::FieldTitle(field); }
+
+bool TformMain::ControlChecked(const TControlAddress& at) const {
+  auto* button = qobject_cast<QAbstractButton*>(FindControl(at));
+  return button && button->isChecked();
+}
+
+bool TformMain::ControlHidden(const TControlAddress& at) const {
+  auto* widget = qobject_cast<QWidget*>(FindControl(at));
+  return widget && widget->isHidden();
+}
+
+QString TformMain::ControlText(const TControlAddress& at) const {
+  auto* edit = qobject_cast<QLineEdit*>(FindControl(at));
+  return edit ? edit->text() : QString();
+}
+
+void TformMain::PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) {
+  FOutArray->AddFullListAt([this, list] { return FindControl(list); }, caption, columns);
+}
+
+bool TformMain::HistoryInDms() const { return formHistory && formHistory->DmsFormat(); }
+
+void TformMain::SetControlVisible(const TControlAddress& at, bool visible) {
+  if (auto* widget = qobject_cast<QWidget*>(FindControl(at))) widget->setVisible(visible);
+}
+
+void TformMain::SetControlEnabled(const TControlAddress& at, bool enabled) {
+  if (auto* widget = qobject_cast<QWidget*>(FindControl(at))) widget->setEnabled(enabled);
+}
+
+void TformMain::ShowGpsAccess(bool on) {
+  if (formGPS) formGPS->ShowGpsAccess(on);
+}
+
+bool TformMain::GpsAccessShown() const { return formGPS && formGPS->GpsAccessOn.load(); }
+
+void TformMain::SetGpsAccessShown(bool on) {
+  if (formGPS) formGPS->GpsAccessOn.store(on);
+}
+
+void TformMain::PostControlText(const TControlAddress& at, const QString& text) {
+  FOutArray->AddControlTextAt([this, at] { return FindControl(at); }, text);
+}
+
+void TformMain::PostControlColor(const TControlAddress& at, const QColor& color) {
+  FOutArray->AddControlColorAt([this, at] { return FindControl(at); }, color);
+}
+
+void TformMain::SetFobDialogLearning(bool learning) {
+  if (formRDlg) formRDlg->FState.store(learning ? TformRDlg::kLearning : TformRDlg::kPlain);
+}
 
 QWidget* TformMain::MemoControl() const { return Memo1; }
 

@@ -208,11 +208,27 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void OfferFirmwareUpdate(const TPanelIdentity& panel) override;
   QString WindowText(const char* id) const override;
   TformEvents* EventsPage() const override { return formEvents; }
-  TformFlags* FlagsPage() const override { return formFlags; }
-  TformGPS* GpsPage() const override { return formGPS; }
-  TformHistory* HistoryPage() const override { return formHistory; }
   TformRDlg* FobDialog() const override { return formRDlg; }
-  TformDKeys* PresentedKeyDialog() const override;
+  void PostControlText(const TControlAddress& at, const QString& text) override;
+  void PostControlColor(const TControlAddress& at, const QColor& color) override;
+  void SetFobDialogLearning(bool learning) override;
+  bool ControlChecked(const TControlAddress& at) const override;
+  bool ControlHidden(const TControlAddress& at) const override;
+  bool HasPage(const QString& name) const override;
+  const std::vector<TFieldBinding>& PageFields(const TformIncl& page) const override;
+  std::vector<TFieldValue> FieldValues(const TformIncl& page) const override;
+  QString FieldTitle(const TFieldBinding& field) const override;
+  QString ControlText(const TControlAddress& at) const override;
+  void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) override;
+  bool HistoryInDms() const override;
+  void SetControlVisible(const TControlAddress& at, bool visible) override;
+  void SetControlEnabled(const TControlAddress& at, bool enabled) override;
+  void ShowGpsAccess(bool on) override;
+  bool GpsAccessShown() const override;
+  void SetGpsAccessShown(bool on) override;
+  // A page or dialog, and a control in it, by name (window's thread).
+  QWidget* FindPage(const QString& name) const;
+  QObject* FindControl(const TControlAddress& at) const;
   QWidget* MemoControl() const override;
 
   // ---- what a page asks of the window (page_host.h) ----
@@ -221,6 +237,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void GiveCommand(uint8_t code) override;
   bool Creating() const override { return FCreating; }
   TformKeys* KeysPage() const override { return formKeys; }
+  TformGPS* GpsPage() const override { return formGPS; }
   void AppendMemo(const QString& text) override;
   void PopupHelp(int context, const QPoint& pos) override;
   QWidget* DialogOwner() override { return this; }

@@ -137,7 +137,7 @@ void ApplyComponentState(QObject* Component, const QString& Text) {
 }
 
 void ApplyFullListItem(const TFullListOut& E) {
-  auto* list = qobject_cast<QTreeWidget*>(E.FList.data());
+  auto* list = qobject_cast<QTreeWidget*>(E.FFind ? E.FFind() : E.FList.data());
   if (!list) return;
   QStringList columns;
   columns << E.FCaption << E.FSubItems;
@@ -180,7 +180,7 @@ void ApplyOutElement(uint8_t Kind, TOutElement& Element) {
       break;
     case okControl: {
       auto& e = static_cast<TControlOut&>(Element);
-      ApplyControlValue(e.FControl.data(), e.FText);
+      ApplyControlValue(e.Target(), e.FText);
       break;
     }
     case okComponent: {
@@ -205,7 +205,7 @@ void ApplyOutElement(uint8_t Kind, TOutElement& Element) {
       break;
     case okColor: {
       auto& e = static_cast<TControlOut&>(Element);
-      ApplyControlColor(e.FControl.data(), e.FText);
+      ApplyControlColor(e.Target(), e.FText);
       break;
     }
     case okGridCell:

@@ -55,6 +55,13 @@ void TOutArray::AddControlText(QObject* Control, const QString& Text) {
   Add(std::move(e));
 }
 
+void TOutArray::AddControlTextAt(TControlFinder Find, const QString& Text) {
+  auto e = std::make_unique<TControlOut>(okControl);
+  e->FFind = std::move(Find);
+  e->FText = Text;
+  Add(std::move(e));
+}
+
 void TOutArray::AddControlBool(QObject* Control, bool Value) {
   AddControlText(Control, Value ? QStringLiteral("-1") : QStringLiteral("0"));
 }
@@ -78,6 +85,14 @@ void TOutArray::AddFullList(QWidget* List, const QString& Caption, const QString
   Add(std::move(e));
 }
 
+void TOutArray::AddFullListAt(TControlFinder Find, const QString& Caption, const QStringList& SubItems) {
+  auto e = std::make_unique<TFullListOut>();
+  e->FFind = std::move(Find);
+  e->FCaption = Caption;
+  e->FSubItems = SubItems;
+  Add(std::move(e));
+}
+
 void TOutArray::AddMessage(const QString& Text) {
   auto e = std::make_unique<TMsgOut>();
   e->FText = Text;
@@ -94,6 +109,13 @@ void TOutArray::AddStatus(const QString& Text, QWidget* Panel) {
 void TOutArray::AddControlColor(QObject* Control, const QColor& Color) {
   auto e = std::make_unique<TControlOut>(okColor);
   e->FControl = Control;
+  e->FText = ColorToString(Color);
+  Add(std::move(e));
+}
+
+void TOutArray::AddControlColorAt(TControlFinder Find, const QColor& Color) {
+  auto e = std::make_unique<TControlOut>(okColor);
+  e->FFind = std::move(Find);
   e->FText = ColorToString(Color);
   Add(std::move(e));
 }

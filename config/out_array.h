@@ -59,12 +59,18 @@ class TMemoOut : public TOutElement {
   bool FShow = true;
 };
 
+// Finds a control when its element is applied (window's thread); nullptr skips
+// the element. A worker that knows a control only by name posts with one.
+using TControlFinder = std::function<QObject*()>;
+
 // Kinds 2 (value text) and 11 (colour name).
 class TControlOut : public TOutElement {
  public:
   explicit TControlOut(uint8_t kind) : TOutElement(kind) {}
   QPointer<QObject> FControl;  // a QWidget, or a QAction for toolbar buttons
+  TControlFinder FFind;        // set in place of FControl: the control by name
   QString FText;
+  QObject* Target() const { return FFind ? FFind() : FControl.data(); }
 };
 
 class TCompOut : public TOutElement {
@@ -78,6 +84,7 @@ class TFullListOut : public TOutElement {
  public:
   TFullListOut() : TOutElement(okFullList) {}
   QPointer<QWidget> FList;  // QTreeWidget used as a list view: caption in column 0
+  TControlFinder FFind;     // set in place of FList: the list by name
   QString FCaption;
   QStringList FSubItems;    // columns 1, 2, ...
 };
@@ -124,6 +131,10 @@ class TOutArray {
   void AddMessage(const QString& Text);
   void AddStatus(const QString& Text, QWidget* Panel);
   void AddControlColor(QObject* Control, const QColor& Color);
+  // The same kinds 2 and 11, for a control found when the element is applied.
+  void AddControlTextAt(TControlFinder Find, const QString& Text);
+  void AddControlColorAt(TControlFinder Find, const QColor& Color);
+  void AddFullListAt(TControlFinder Find, const QString& Caption, const QStringList& SubItems);  // kind 7
   void AddGridCell(QWidget* Grid, const QString& Text, int32_t Row, int32_t Col);
 
   // ---- consumer: the window's thread only ----

@@ -1,29 +1,31 @@
 // TController: the Events page's direct actions: setting the outputs
 // (command 23) and the key fobs of the radio module (commands 24 to 26).
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-
 #include "config/controller.h"
-#include "config/form_events.h"
 #include "config/session_window.h"
-#include "config/form_rdlg.h"
-#include "config/out_array.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/shared_texts.h"
 
+namespace {
+
+const QString kEventsPage = QStringLiteral("formEvents");
+const QString kFobDialog = QStringLiteral("formRDlg");
+
+}  // namespace
+
 void TController::ApplyOutputs() {
-  TformEvents* page = FWindow->EventsPage();
-  if (!page) return;
+  if (!FWindow->HasPage(kEventsPage)) return;
   bool out1 = false, out2 = false, dispatcher = false;
   int mode = 0;
   UiSync::Call([&] {
-    out1 = page->CheckBox1->isChecked();
-    out2 = page->CheckBox2->isChecked();
-    mode = page->WorkMode();
-    dispatcher = !page->gbDisound->isHidden();
+    out1 = FWindow->ControlChecked({kEventsPage, "CheckBox1"});
+    out2 = FWindow->ControlChecked({kEventsPage, "CheckBox2"});
+    // The work mode: the first of the seven mode buttons checked, 0 for none.
+    for (int i = 1; i <= 7 && mode == 0; ++i)
+      if (FWindow->ControlChecked({kEventsPage, QStringLiteral("RadioButton%1").arg(i)})) mode = i;
+    dispatcher = !FWindow->ControlHidden({kEventsPage, "gbDisound"});
   });
+  const TControlAddress output1{kEventsPage, "CheckBox1"};
   bool ok = false;
   if (!fw::kWorkMode5.Holds(Identity())) {
     ok = FDevice->WriteOuts(out1, out2);
@@ -33,21 +35,21 @@ void TController::ApplyOutputs() {
     bool panel1 = false, panel2 = false;
     if (FDevice->ReadOuts(panel1, panel2)) {
       ok = FDevice->WriteOuts(panel1, out2);
-      FOutArray->AddControlBool(page->CheckBox1, panel1);
+      FWindow->PostControlText(output1, panel1 ? "-1" : "0");
     }
   } else if (dispatcher && (mode == 1 || mode == 6)) {
     // Output 1 serves the dispatcher link.
-    FOutArray->AddControlBool(page->CheckBox1, false);
+    FWindow->PostControlText(output1, "0");
     ok = FDevice->WriteOuts(false, out2);
   } else {
     ok = FDevice->WriteOuts(out1, out2);
   }
-  HighlightField(page->lbbtnSET, ok);
+  HighlightField(TControlAddress{kEventsPage, "lbbtnSET"}, ok);
 }
 
 bool TController::RtvCommand(const std::string& code) {
   DisableUI();
-  if (FWindow->FobDialog()) FWindow->FobDialog()->FState.store(TformRDlg::kPlain);
+  FWindow->SetFobDialogLearning(false);
   std::string value;
   bool ok = false;
   try {
@@ -63,34 +65,32 @@ bool TController::RtvCommand(const std::string& code) {
 namespace {
 
 // Shows the key-fob dialog with a shared text.
-void ShowRDlg(TOutArray& Out, TformRDlg* Dlg, const std::string& Text) {
-  if (!Dlg) return;
-  Out.AddControlText(Dlg->lbText, QString::fromStdString(Text));
-  Out.AddControlText(Dlg, "ShowDlg");
+void ShowRDlg(TSessionWindow& Window, const std::string& Text) {
+  if (!Window.HasPage(kFobDialog)) return;
+  Window.PostControlText({kFobDialog, "lbText"}, QString::fromStdString(Text));
+  Window.PostControlText({kFobDialog, QString()}, "ShowDlg");
 }
 
 }  // namespace
 
 void TController::StartFobLearning() {
-  TformRDlg* dlg = FWindow->FobDialog();
   if (RtvCommand("01")) {
     // The dialog is in its learning state before it can be shown: its OK ends learning.
-    if (dlg) dlg->FState.store(TformRDlg::kLearning);
-    ShowRDlg(*FOutArray, dlg, SharedTexts().strstr31);
+    FWindow->SetFobDialogLearning(true);
+    ShowRDlg(*FWindow, SharedTexts().strstr31);
   } else {
-    ShowRDlg(*FOutArray, dlg, SharedTexts().strstr32);
+    ShowRDlg(*FWindow, SharedTexts().strstr32);
   }
 }
 
 void TController::EndFobLearning() {
-  TformRDlg* dlg = FWindow->FobDialog();
   if (RtvCommand("09")) {
-    if (dlg) FOutArray->AddControlText(dlg, "HideDlg");
+    FWindow->PostControlText({kFobDialog, QString()}, "HideDlg");
   } else {
-    ShowRDlg(*FOutArray, dlg, SharedTexts().strstr35);
+    ShowRDlg(*FWindow, SharedTexts().strstr35);
   }
 }
 
 void TController::DeleteFobs() {
-  ShowRDlg(*FOutArray, FWindow->FobDialog(), RtvCommand("02") ? SharedTexts().strstr33 : SharedTexts().strstr34);
+  ShowRDlg(*FWindow, RtvCommand("02") ? SharedTexts().strstr33 : SharedTexts().strstr34);
 }

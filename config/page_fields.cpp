@@ -243,6 +243,7 @@ void BuildFields(TformIncl& Page, std::span<const TFieldRow> Rows) {
     }
     TFieldBinding b;
     b.row = &row;
+    b.page = Page.objectName();
     b.control = MakeControl(parent, row);
     if (row.label) b.label = MakeLabel(parent, row.label, row.caption.ru);
     if (row.kind == TFieldKind::RadioPair) {

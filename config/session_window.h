@@ -11,19 +11,27 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "config/boot_exchange.h"  // TFirmwareResume
 #include "config/firmware_condition.h"
 
-class TformDKeys;
+class QColor;
 class TformEvents;
-class TformFlags;
-class TformGPS;
-class TformHistory;
 class TformIncl;
-class TformRDlg;
 class QWidget;
+struct TFieldBinding;
+struct TFieldValue;
 struct TPageInfo;
+
+// A control of a page or dialog by name: the object name of the page or dialog
+// ("formEvents", "formRDlg"; "formDKeys" is the key dialog waiting for a
+// presented key) and of the control in it ("CheckBox1"; empty: the page or
+// dialog itself). The window finds the widget on its own thread.
+struct TControlAddress {
+  QString page;
+  QString control;
+};
 
 // A settings page as the window holds it, with its entry of the page table.
 struct TSessionPage {
@@ -41,6 +49,15 @@ class TSessionWindow {
   virtual void PostStatusPanel(int index, const QString& text) = 0;
   virtual void PostMemo(const QString& text, bool stamped = true) = 0;  // a log line
   virtual void PostMessage(const QString& text) = 0;                    // a message box
+  // A control's value ("-1"/"0" for a Boolean, "ShowDlg" and the like for a
+  // dialog) and its colour, in the queue's order with the rest. A control the
+  // window does not find when it applies the element is skipped.
+  virtual void PostControlText(const TControlAddress& at, const QString& text) = 0;
+  virtual void PostControlColor(const TControlAddress& at, const QColor& color) = 0;
+  // A row added to a list: its caption and the texts of the further columns.
+  virtual void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) = 0;
+  // The key-fob dialog's OK ends learning (true) or just closes it (false).
+  virtual void SetFobDialogLearning(bool learning) = 0;
   // A click on the toolbar's disconnect button; it acts only while the button
   // is enabled, so a session that ends by itself is torn down by the window.
   virtual void PostDisconnectClick() = 0;
@@ -69,22 +86,40 @@ class TSessionWindow {
   virtual void OfferFirmwareUpdate(const TPanelIdentity& panel) = 0;
   // A text of the window's translation table, in the active language.
   virtual QString WindowText(const char* id) const = 0;
+  // A control's state by name (false when the window does not find it).
+  virtual bool ControlChecked(const TControlAddress& at) const = 0;  // a check box or radio button
+  virtual bool ControlHidden(const TControlAddress& at) const = 0;
+  // Whether the window has the page or dialog. Any thread for the settings
+  // pages and the key-fob dialog, which live as long as the window; the key
+  // dialog ("formDKeys") only on the window's thread.
+  virtual bool HasPage(const QString& name) const = 0;
+  virtual QString ControlText(const TControlAddress& at) const = 0;  // an edit's text
+  // A control shown or hidden, enabled or disabled at once.
+  virtual void SetControlVisible(const TControlAddress& at, bool visible) = 0;
+  virtual void SetControlEnabled(const TControlAddress& at, bool enabled) = 0;
+  // The GPS page's access button and packet panel follow the receiver access.
+  virtual void ShowGpsAccess(bool on) = 0;
 
   // ---- pages (any thread: they live as long as the window) ----
   virtual const std::vector<TSessionPage>& Pages() const = 0;  // creation order
   virtual TformIncl* FirstPage() const = 0;
   virtual const TPageInfo* PageInfoOf(const TformIncl* page) const = 0;
+  // A page's field rows with their controls, in table order.
+  virtual const std::vector<TFieldBinding>& PageFields(const TformIncl& page) const = 0;
+  // Window's thread: the values of the page's fields, in table order, and a
+  // field's title as the memo names it.
+  virtual std::vector<TFieldValue> FieldValues(const TformIncl& page) const = 0;
+  virtual QString FieldTitle(const TFieldBinding& field) const = 0;
   // The pages and dialogs whose exchanges the session runs.
   virtual TformEvents* EventsPage() const = 0;
-  virtual TformFlags* FlagsPage() const = 0;
-  virtual TformGPS* GpsPage() const = 0;
-  virtual TformHistory* HistoryPage() const = 0;
-  virtual TformRDlg* FobDialog() const = 0;
-  // The key dialog that waits for a presented key, or nullptr (window's thread).
-  virtual TformDKeys* PresentedKeyDialog() const = 0;
   virtual QWidget* MemoControl() const = 0;  // the log
 
   // ---- state kept beyond a session (any thread) ----
+  // Receiver access as the GPS page holds it (false without the page).
+  virtual bool GpsAccessShown() const = 0;
+  virtual void SetGpsAccessShown(bool on) = 0;
+  // The History page shows coordinates in degrees, minutes and seconds.
+  virtual bool HistoryInDms() const = 0;
   virtual void SetLastIdentified(const TPanelIdentity& panel) = 0;
   // A connect begins: the update dialog forgets the edition picked for the last panel.
   virtual void ForgetUpdateEdition() = 0;

@@ -90,6 +90,27 @@ TEST(OutArray, KindsOfTheAdders) {
   }
 }
 
+// A control posted by name is looked up when its element is applied, in the
+// queue's order with the rest; one not found then is skipped and the drain goes on.
+TEST(OutArray, ControlsByNameAreFoundWhenApplied) {
+  TOutArray q;
+  QWidget page;
+  auto finder = [&page](const char* name) { return [&page, name]() -> QObject* { return page.findChild<QObject*>(name); }; };
+  q.AddControlTextAt(finder("etKey"), "A1");
+  q.AddControlTextAt(finder("missing"), "lost");
+  q.AddControlColorAt(finder("lbKey"), Qt::blue);
+  auto* edit = new QLineEdit(&page);  // made after the adds: found by name only now
+  edit->setObjectName("etKey");
+  auto* label = new QLabel(&page);
+  label->setObjectName("lbKey");
+  const QColor before = label->palette().color(QPalette::WindowText);
+  ASSERT_EQ(q.PeekKind(), okControl);
+  EXPECT_EQ(DrainOutQueue(q), 3);
+  EXPECT_EQ(edit->text(), "A1");
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_NE(before, QColor(Qt::blue));
+}
+
 TEST(OutArray, WrapKeepsOrderWhenTheWindowKeepsUp) {
   TOutArray q;
   QLabel w;
