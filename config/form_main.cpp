@@ -1053,6 +1053,12 @@ void TformMain::PostListRow(const TControlAddress& list, const QString& caption,
   FOutArray->AddFullListAt([this, list] { return FindControl(list); }, caption, columns);
 }
 
+void TformMain::PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) {
+  FOutArray->AddGridCellAt([this, grid] { return FindControl(grid); }, text, row, col);
+}
+
+void TformMain::ApplyQueued() { DrainOutQueue(*FOutArray); }
+
 bool TformMain::HistoryInDms() const { return formHistory && formHistory->DmsFormat(); }
 
 void TformMain::SetControlVisible(const TControlAddress& at, bool visible) {

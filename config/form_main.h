@@ -220,6 +220,8 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QString FieldTitle(const TFieldBinding& field) const override;
   QString ControlText(const TControlAddress& at) const override;
   void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) override;
+  void PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) override;
+  void ApplyQueued() override;
   bool HistoryInDms() const override;
   void SetControlVisible(const TControlAddress& at, bool visible) override;
   void SetControlEnabled(const TControlAddress& at, bool enabled) override;

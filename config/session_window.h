@@ -56,6 +56,8 @@ class TSessionWindow {
   virtual void PostControlColor(const TControlAddress& at, const QColor& color) = 0;
   // A row added to a list: its caption and the texts of the further columns.
   virtual void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) = 0;
+  // A grid's cell set to a text.
+  virtual void PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) = 0;
   // The key-fob dialog's OK ends learning (true) or just closes it (false).
   virtual void SetFobDialogLearning(bool learning) = 0;
   // A click on the toolbar's disconnect button; it acts only while the button
@@ -99,6 +101,8 @@ class TSessionWindow {
   virtual void SetControlEnabled(const TControlAddress& at, bool enabled) = 0;
   // The GPS page's access button and packet panel follow the receiver access.
   virtual void ShowGpsAccess(bool on) = 0;
+  // Everything queued so far applied at once, in order.
+  virtual void ApplyQueued() = 0;
 
   // ---- pages (any thread: they live as long as the window) ----
   virtual const std::vector<TSessionPage>& Pages() const = 0;  // creation order
