@@ -32,6 +32,8 @@ using namespace EventsCodes;
 
 using TFlagBoxes = std::array<QCheckBox*, 7>;
 
+constexpr const char* kEventsPage = "formEvents";
+
 // The page's state that the write sends, taken on the window's thread when the
 // write starts.
 struct TEventsSnapshot {
@@ -109,34 +111,39 @@ class TEventsIo {
  public:
   TEventsIo(TController& C, TformEvents& Page) : c(C), page(Page), out(*C.FOutArray), dev(*C.Device()) {}
 
-  void Highlight(std::initializer_list<QWidget*> Labels, bool Ok) {
-    for (QWidget* l : Labels) c.HighlightField(l, Ok);
+  // A control of the Events page by name.
+  static TControlAddress On(const QString& Name) { return {kEventsPage, Name}; }
+  void Highlight(std::initializer_list<const char*> Labels, bool Ok) {
+    for (const char* l : Labels) c.HighlightField(On(l), Ok);
   }
-  void PostFlags(const TFlagBoxes& Boxes, const TFlags7& Flags) {
-    for (size_t i = 0; i < 7; ++i) out.AddControlBool(Boxes[i], Flags[i]);
+  void Post(const QString& Name, const QString& Text) { c.Window().PostControlText(On(Name), Text); }
+  void PostBool(const QString& Name, bool Value) { Post(Name, Value ? "-1" : "0"); }
+  void PostInt(const QString& Name, int Value) { Post(Name, QString::number(Value)); }
+  // A column of flag boxes: Prefix1..Prefix7.
+  void PostFlags(const char* Prefix, const TFlags7& Flags) {
+    for (size_t i = 0; i < 7; ++i) PostBool(Prefix + QString::number(i + 1), Flags[i]);
   }
   // One of the three event masks: read, coloured by the column's label, shown.
-  void ReadMask(bool (TDevKorvant::*Read)(TFlags7&), QLabel* Label, const TFlagBoxes& Boxes) {
+  void ReadMask(bool (TDevKorvant::*Read)(TFlags7&), const char* Label, const char* Boxes) {
     TFlags7 f{};
     const bool ok = (dev.*Read)(f);
-    c.HighlightField(Label, ok);
+    c.HighlightField(On(Label), ok);
     if (ok) PostFlags(Boxes, f);
   }
-  void WriteMask(bool (TDevKorvant::*Write)(const TFlags7&), QLabel* Label, const TFlags7& Flags) {
-    c.HighlightField(Label, (dev.*Write)(Flags));
+  void WriteMask(bool (TDevKorvant::*Write)(const TFlags7&), const char* Label, const TFlags7& Flags) {
+    c.HighlightField(On(Label), (dev.*Write)(Flags));
   }
   void PostModes(int Mode) {
-    const auto buttons = page.ModeButtons();
-    for (int i = 0; i < 7; ++i) out.AddControlBool(buttons[static_cast<size_t>(i)], Mode == i + 1);
+    for (int i = 0; i < 7; ++i) PostBool("RadioButton" + QString::number(i + 1), Mode == i + 1);
   }
   // The outputs as the panel has them now (the "SET" button writes them).
   void ReadOutputs() {
     bool out1 = false, out2 = false;
     const bool ok = dev.ReadOuts(out1, out2);
-    Highlight({page.lbcb1, page.lbcb2}, ok);
+    Highlight({"lbcb1", "lbcb2"}, ok);
     if (!ok) return;
-    out.AddControlBool(page.CheckBox1, out1);
-    out.AddControlBool(page.CheckBox2, out2);
+    PostBool("CheckBox1", out1);
+    PostBool("CheckBox2", out2);
   }
   bool ReadField(const char* Name) { return c.ReadField(*page.Field(Name)); }
   bool WriteField(const char* Name, const TEventsSnapshot& S) {
@@ -174,22 +181,22 @@ class TEventsIo {
 void TController::ReadEventsPageOld() {
   TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
-  io.ReadMask(&TDevKorvant::ReadZAct, page.lbSrab, page.cbHS);
-  io.ReadMask(&TDevKorvant::ReadZRen, page.lbVost, page.cbHV);
-  io.ReadMask(&TDevKorvant::ReadFlagAct, page.lbSrab2, page.cbFS);
+  io.ReadMask(&TDevKorvant::ReadZAct, "lbSrab", "cbHS");
+  io.ReadMask(&TDevKorvant::ReadZRen, "lbVost", "cbHV");
+  io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
   TFlags7 flags{};
   int32_t mode = 0;
   const bool renOk = FDevice->ReadFlagRen(flags, mode);
-  HighlightField(page.lbVost2, renOk);
+  HighlightField(io.On("lbVost2"), renOk);
   if (renOk) {
-    io.PostFlags(page.cbFV, flags);
-    FOutArray->AddControlBool(page.RadioButton1, mode == 1);
-    FOutArray->AddControlBool(page.RadioButton2, mode == 2);
+    io.PostFlags("cbFV", flags);
+    io.PostBool("RadioButton1", mode == 1);
+    io.PostBool("RadioButton2", mode == 2);
   }
   std::string phone;
   const bool phoneOk = FDevice->ReadAlPhone(phone);
-  HighlightField(page.lbp1, phoneOk);
-  if (phoneOk) FOutArray->AddControlText(page.etPhone1, QString::fromStdString(phone));
+  HighlightField(io.On("lbp1"), phoneOk);
+  if (phoneOk) io.Post("etPhone1", QString::fromStdString(phone));
   io.ReadOutputs();
 }
 
@@ -203,14 +210,14 @@ void TController::ReadEventsPage() {
   int32_t m = 0;
   const bool renOk = FDevice->ReadFlagRen(renFlags, m);
   if (GetNewLineFlag()) m = 1;
-  io.ReadMask(&TDevKorvant::ReadZAct, page.lbSrab, page.cbHS);
-  io.ReadMask(&TDevKorvant::ReadZRen, page.lbVost, page.cbHV);
-  io.ReadMask(&TDevKorvant::ReadFlagAct, page.lbSrab2, page.cbFS);
+  io.ReadMask(&TDevKorvant::ReadZAct, "lbSrab", "cbHS");
+  io.ReadMask(&TDevKorvant::ReadZRen, "lbVost", "cbHV");
+  io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
 
-  HighlightField(page.lbVost2, renOk);
+  HighlightField(io.On("lbVost2"), renOk);
   TScopedFlag reg6Updating([&page](bool on) { UiSync::Call([&page, on] { page.FReg6Updating = on; }); });
   if (renOk) {
-    io.PostFlags(page.cbFV, renFlags);
+    io.PostFlags("cbFV", renFlags);
     io.PostModes(m);
   }
   // The work mode on the page now (checking a mode button lays the page out).
@@ -245,12 +252,12 @@ void TController::ReadEventsPage() {
     uint8_t mode1 = 0, mode2 = 0;  // a code the reply leaves unset shows "not used"
     bool andLogic = false;
     const bool ok = FDevice->ReadAlLogic(mode1, mode2, andLogic);
-    io.Highlight({page.lbp1, page.lbp2}, ok);
+    io.Highlight({"lbp1", "lbp2"}, ok);
     if (ok) {
-      FOutArray->AddControlBool(page.num1rb1, andLogic);
-      FOutArray->AddControlBool(page.num1rb2, !andLogic);
-      FOutArray->AddControlInt(page.cb1, mode1);
-      FOutArray->AddControlInt(page.cb2, mode2);
+      io.PostBool("num1rb1", andLogic);
+      io.PostBool("num1rb2", !andLogic);
+      io.PostInt("cb1", mode1);
+      io.PostInt("cb2", mode2);
     }
   }
   reg6Updating.Release();
@@ -267,21 +274,21 @@ void TController::ReadEventsPage() {
     io.ReadField("meFeedPause");
     std::string text;
     const bool ok = FDevice->ReadInit5Mode(text);
-    io.Highlight({page.lbIdent, page.lbInvOff, page.lbInvOn}, ok);
+    io.Highlight({"lbIdent", "lbInvOff", "lbInvOn"}, ok);
     if (ok) {
       const TInit5Reply r = ParseInit5(text);
-      if (r.ident) FOutArray->AddControlText(page.meIdent, QString::number(*r.ident));
-      FOutArray->AddControlBool(page.rbInvOff, r.inversionOff);
-      FOutArray->AddControlBool(page.rbInvOn, !r.inversionOff);
+      if (r.ident) io.Post("meIdent", QString::number(*r.ident));
+      io.PostBool("rbInvOff", r.inversionOff);
+      io.PostBool("rbInvOn", !r.inversionOff);
     }
     std::string code;
     const bool blockOk = FDevice->ReadBSettings(code);
-    io.Highlight({page.lbBlock1, page.lbBlock2, page.lbBlock3}, blockOk);
+    io.Highlight({"lbBlock1", "lbBlock2", "lbBlock3"}, blockOk);
     if (blockOk) {
       const int button = BlockButton(code);
-      FOutArray->AddControlBool(page.rbBlock1, button == 1);
-      FOutArray->AddControlBool(page.rbBlock2, button == 2);
-      FOutArray->AddControlBool(page.rbBlock3, button == 3);
+      io.PostBool("rbBlock1", button == 1);
+      io.PostBool("rbBlock2", button == 2);
+      io.PostBool("rbBlock3", button == 3);
     }
   }
 
@@ -289,27 +296,26 @@ void TController::ReadEventsPage() {
   // pulse and averaging codes that follow.
   int layout = 0;
   UiSync::Call([&] { layout = page.AnalogLayout(); });
-  std::array<QComboBox*, 3> lists1 = {page.cbAn11, page.cbAn12, page.cbAn13};
-  std::array<QComboBox*, 3> lists2 = {page.cbAn21, page.cbAn22, page.cbAn23};
-  QComboBox* an1 = layout >= 1 ? lists1[static_cast<size_t>(layout - 1)] : nullptr;
-  QComboBox* an2 = layout >= 1 ? lists2[static_cast<size_t>(layout - 1)] : nullptr;
+  // The lists of the layout shown: cbAn11..13 and cbAn21..23 (only posted to with a layout).
+  const QString an1 = QString("cbAn1%1").arg(layout);
+  const QString an2 = QString("cbAn2%1").arg(layout);
   bool f1 = false, f2 = false, p1 = false, p2 = false;
   if (fw::kAnalogLayout2.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadFreqSens(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     if (ok && m != 6 && (layout == 2 || layout == 3)) {
       const int freq = FrequencyItem(layout);
       if (layout == 2) {
         f1 = code == "00";
         f2 = code == "01";
-        FOutArray->AddControlInt(an1, f1 ? freq : 0);
-        FOutArray->AddControlInt(an2, f2 ? freq : 0);
+        io.PostInt(an1, f1 ? freq : 0);
+        io.PostInt(an2, f2 ? freq : 0);
       } else {
         f1 = code == "00" || code == "02";
         f2 = code == "01" || code == "02";
-        if (f1) FOutArray->AddControlInt(an1, freq);
-        if (f2) FOutArray->AddControlInt(an2, freq);
+        if (f1) io.PostInt(an1, freq);
+        if (f2) io.PostInt(an2, freq);
       }
       io.ApplyQueued([&] { page.UpdateInputLayout(); });
     }
@@ -317,23 +323,23 @@ void TController::ReadEventsPage() {
   if (fw::kAnalogInputs.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadSensFlow(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     if (ok && layout >= 1) {
       const int pulse = PulseItem(layout);
       const bool on1 = PulseOn1(code), on2 = PulseOn2(code);
       if (layout == 1) {
         p1 = on1;
         p2 = on2;
-        FOutArray->AddControlInt(an1, p1 ? pulse : 0);
-        FOutArray->AddControlInt(an2, p2 ? pulse : 0);
+        io.PostInt(an1, p1 ? pulse : 0);
+        io.PostInt(an2, p2 ? pulse : 0);
       } else {
         if (on1 && !f1) {
           p1 = true;
-          FOutArray->AddControlInt(an1, pulse);
+          io.PostInt(an1, pulse);
         }
         if (on2 && m != 6 && !f2) {
           p2 = true;
-          FOutArray->AddControlInt(an2, pulse);
+          io.PostInt(an2, pulse);
         }
       }
     }
@@ -343,11 +349,11 @@ void TController::ReadEventsPage() {
     std::string text;
     TReg7Reply r;
     const bool ok = FDevice->ReadReg7Set(text) && ParseReg7(text, r);
-    io.Highlight({page.lb71, page.lb73, page.lb74}, ok);
+    io.Highlight({"lb71", "lb73", "lb74"}, ok);
     if (ok) {
-      FOutArray->AddControlInt(page.cb73, r.periodItem);
-      FOutArray->AddControlText(page.me71, QString::number(r.duration));
-      FOutArray->AddControlInt(page.cb74, r.onTimeItem);
+      io.PostInt("cb73", r.periodItem);
+      io.Post("me71", QString::number(r.duration));
+      io.PostInt("cb74", r.onTimeItem);
     }
     io.ReadField("me72");
   }
@@ -355,26 +361,25 @@ void TController::ReadEventsPage() {
   if (fw::kAnalogLayout3.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadAlgFuel(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     const std::string head = code.substr(0, 2);
     if (ok && layout == 3 && (head == "FF" || head == "00")) {
       const int item = head == "FF" ? 0 : 1;
-      if (!p1 && !f1) FOutArray->AddControlInt(an1, item);
-      if (!p2 && !f2) FOutArray->AddControlInt(an2, item);
+      if (!p1 && !f1) io.PostInt(an1, item);
+      if (!p2 && !f2) io.PostInt(an2, item);
     }
   }
   if (fw::kRtvModule.Holds(id)) {
     int32_t input = 0;
     const bool ok = FDevice->ReadRtvFlag(input);
-    HighlightField(page.lbGenTr, ok);
+    HighlightField(io.On("lbGenTr"), ok);
     if (ok) {
       int index = 0;
       UiSync::Call([&] {
         index = page.GenTrIndexOf(page.Text(QString("strenter%1").arg(input).toLatin1().constData()));
       });
-      FOutArray->AddControlInt(page.cbGenTr, index);
-      for (QWidget* b : {static_cast<QWidget*>(page.btnAdd), static_cast<QWidget*>(page.btnDel)})
-        FOutArray->AddControlText(b, index > 0 ? "VisibleTrue" : "VisibleFalse");
+      io.PostInt("cbGenTr", index);
+      for (const char* b : {"btnAdd", "btnDel"}) io.Post(b, index > 0 ? "VisibleTrue" : "VisibleFalse");
     }
     std::string mode;
     FDevice->ReadRtvMode(mode);  // read as the panel expects it; the value is not used
@@ -387,12 +392,12 @@ void TController::WriteEventsPageOld() {
   TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   const TEventsSnapshot s = TakeSnapshot(page);
-  io.WriteMask(&TDevKorvant::WriteZAct, page.lbSrab, s.hs);
-  io.WriteMask(&TDevKorvant::WriteZRen, page.lbVost, s.hv);
-  io.WriteMask(&TDevKorvant::WriteFlagAct, page.lbSrab2, s.fs);
-  HighlightField(page.lbVost2, FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
+  io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
+  io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
+  io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
+  HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
   const std::string phone = s.Value(page, "etPhone1").text.toStdString();
-  HighlightField(page.lbp1, FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
+  HighlightField(io.On("lbp1"), FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
 }
 
 void TController::WriteEventsPage() {
@@ -401,9 +406,9 @@ void TController::WriteEventsPage() {
   const TPanelIdentity id = Identity();
   const TEventsSnapshot s = TakeSnapshot(page);
 
-  io.WriteMask(&TDevKorvant::WriteZAct, page.lbSrab, s.hs);
-  io.WriteMask(&TDevKorvant::WriteZRen, page.lbVost, s.hv);
-  io.WriteMask(&TDevKorvant::WriteFlagAct, page.lbSrab2, s.fs);
+  io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
+  io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
+  io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
 
   int m = 7;
   for (int i = 1; i <= 6; ++i)
@@ -416,7 +421,7 @@ void TController::WriteEventsPage() {
     if (fw::kKeyHistoryWord.Holds(id)) FDevice->WriteIdTm(false);
   }
   if (GetNewLineFlag()) m = 1;
-  HighlightField(page.lbVost2, FDevice->WriteFlagRen(s.fv, m));
+  HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, m));
   if (m == 6) {
     HighlightField(s.keysLabel, FDevice->WriteTouchOn(s.keysTouch));
     FDevice->WriteReg6Set(Reg6Text(s.reg6));
@@ -425,7 +430,7 @@ void TController::WriteEventsPage() {
   io.WriteField("etPhone1", s);
   io.WriteField("etPhone2", s);
   if (fw::kAlarmLogic.Holds(id))
-    io.Highlight({page.lbp1, page.lbp2},
+    io.Highlight({"lbp1", "lbp2"},
                  FDevice->WriteAlLogic(static_cast<uint8_t>(s.alarm1), static_cast<uint8_t>(s.alarm2), s.andLogic));
 
   if (fw::kWorkMode4.Holds(id) && s.Mode(4)) {
@@ -436,7 +441,7 @@ void TController::WriteEventsPage() {
   if (fw::kWorkMode5.Holds(id) && s.Mode(5)) {
     io.WriteField("meFeedTime", s);
     io.WriteField("meFeedPause", s);
-    HighlightField(page.lbIdent, io.Guarded("meIdent", [&] {
+    HighlightField(io.On("lbIdent"), io.Guarded("meIdent", [&] {
       const int ident = field::IntOf(s.Value(page, "meIdent").text, 0, 255);
       return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(page, "rbInvOff").flag));
     }));
@@ -451,30 +456,30 @@ void TController::WriteEventsPage() {
     } else {
       ok = FDevice->WriteBSettings(block);
     }
-    io.Highlight({page.lbBlock1, page.lbBlock2, page.lbBlock3}, ok);
+    io.Highlight({"lbBlock1", "lbBlock2", "lbBlock3"}, ok);
   }
   if (fw::kAnalogInputs.Holds(id)) {
     const int pulse = PulseItem(s.layout);
     const bool ok = FDevice->WriteSensFlow(
         SensFlowText(pulse >= 0 && s.AnalogItem(1) == pulse, pulse >= 0 && s.AnalogItem(2) == pulse));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
   if (fw::kAnalogLayout2.Holds(id)) {
     const bool ok = FDevice->WriteFreqSens(FreqSensText(s.layout, s.AnalogItem(1), s.AnalogItem(2)));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
   if (fw::kWorkMode7.Holds(id) && s.Mode(7)) {
     const bool ok = io.Guarded("me71", [&] {
       const int duration = field::IntOf(s.Value(page, "me71").text, 0, 255);
       return FDevice->WriteReg7Set(Reg7Text(s.period, duration, s.onTime));
     });
-    io.Highlight({page.lb71, page.lb73, page.lb74}, ok);
+    io.Highlight({"lb71", "lb73", "lb74"}, ok);
     io.WriteField("me72", s);
   }
   if (fw::kDispatcherOutput.Holds(id) && (s.Mode(1) || s.Mode(6))) io.WriteField("meDisound", s);
   if (fw::kAnalogLayout3.Holds(id)) {
     const bool ok = FDevice->WriteAlgFuel(AlgFuelText(s.an1[2], s.an2[2]));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
-  if (fw::kRtvFlagWrite.Holds(id)) HighlightField(page.lbGenTr, FDevice->WriteRtvFlag(s.fobInput));
+  if (fw::kRtvFlagWrite.Holds(id)) HighlightField(io.On("lbGenTr"), FDevice->WriteRtvFlag(s.fobInput));
 }
