@@ -17,6 +17,7 @@
 
 #include "config/controller.h"
 #include "config/events_codes.h"
+#include "config/events_snapshot.h"
 #include "config/form_events.h"
 #include "config/session_window.h"
 #include "config/out_appliers.h"
@@ -30,73 +31,11 @@ namespace {
 
 using namespace EventsCodes;
 
-using TFlagBoxes = std::array<QCheckBox*, 7>;
-
 constexpr const char* kEventsPage = "formEvents";
 
-// The page's state that the write sends, taken on the window's thread when the
-// write starts.
-struct TEventsSnapshot {
-  std::vector<TFieldValue> values;  // every field row, in table order
-  TFlags7 hs{}, hv{}, fs{}, fv{};
-  std::array<bool, 7> modes{};      // RadioButton1..7 checked
-  bool keysTouch = false;           // the Keys page's Touch Memory box
-  QLabel* keysLabel = nullptr;
-  TReg6Table reg6;
-  int alarm1 = 0, alarm2 = 0;       // cb1, cb2
-  bool andLogic = false;
-  int block = 0;                    // rbBlock1..3 checked, 0 none
-  int layout = 0;                   // analog layout shown
-  std::array<int, 3> an1{}, an2{};  // cbAn11..13, cbAn21..23
-  int period = -1, onTime = -1;     // cb73, cb74
-  int fobInput = 0;                 // the input the key-fob list's selection names
-
-  const TFieldValue& Value(const TformEvents& Page, const char* Name) const {
-    const TFieldBinding* f = Page.Field(Name);
-    return values[static_cast<size_t>(f - Page.Fields().data())];
-  }
-  bool Mode(int m) const { return modes[static_cast<size_t>(m - 1)]; }
-  int AnalogItem(int input) const {
-    if (layout < 1) return -1;
-    return (input == 1 ? an1 : an2)[static_cast<size_t>(layout - 1)];
-  }
-};
-
-TFlags7 Flags(const TFlagBoxes& Boxes) {
-  TFlags7 f{};
-  for (size_t i = 0; i < 7; ++i) f[i] = Boxes[i]->isChecked();
-  return f;
-}
-
-TEventsSnapshot TakeSnapshot(TformEvents& Page) {
+TEventsSnapshot TakeSnapshot(TController& C) {
   TEventsSnapshot s;
-  UiSync::Call([&] {
-    for (const TFieldBinding& f : Page.Fields()) s.values.push_back(ControlValue(f));
-    s.hs = Flags(Page.cbHS);
-    s.hv = Flags(Page.cbHV);
-    s.fs = Flags(Page.cbFS);
-    s.fv = Flags(Page.cbFV);
-    const auto buttons = Page.ModeButtons();
-    for (size_t i = 0; i < 7; ++i) s.modes[i] = buttons[i]->isChecked();
-    if (QCheckBox* keys = Page.KeysTouchBox()) s.keysTouch = keys->isChecked();
-    s.keysLabel = Page.KeysTouchLabel();
-    for (size_t i = 0; i < 4; ++i) {
-      s.reg6.purpose[i] = Page.Reg6CB[i + 3]->currentIndex();
-      s.reg6.delay[i] = Page.Reg6ED[i + 3]->text().toStdString();
-    }
-    s.reg6.sabotage = Page.Reg6SAB->currentIndex();
-    s.reg6.sabotageDelay = Page.Reg6EDSAB->text().toStdString();
-    s.alarm1 = Page.cb1->currentIndex();
-    s.alarm2 = Page.cb2->currentIndex();
-    s.andLogic = Page.num1rb1->isChecked();
-    s.block = Page.rbBlock1->isChecked() ? 1 : Page.rbBlock2->isChecked() ? 2 : Page.rbBlock3->isChecked() ? 3 : 0;
-    s.layout = Page.AnalogLayout();
-    s.an1 = {Page.cbAn11->currentIndex(), Page.cbAn12->currentIndex(), Page.cbAn13->currentIndex()};
-    s.an2 = {Page.cbAn21->currentIndex(), Page.cbAn22->currentIndex(), Page.cbAn23->currentIndex()};
-    s.period = Page.cb73->currentIndex();
-    s.onTime = Page.cb74->currentIndex();
-    s.fobInput = Page.GenTrInputAt(Page.cbGenTr->currentIndex());
-  });
+  UiSync::Call([&] { s = C.Window().EventsSnapshot(); });
   return s;
 }
 
@@ -147,7 +86,7 @@ class TEventsIo {
   }
   bool ReadField(const char* Name) { return c.ReadField(*page.Field(Name)); }
   bool WriteField(const char* Name, const TEventsSnapshot& S) {
-    return c.WriteField(*page.Field(Name), S.Value(page, Name));
+    return c.WriteField(*page.Field(Name), S.Value(page.Fields(), Name));
   }
   // A write whose value may not be sendable: such a value fails the field alone.
   template <typename Send>
@@ -391,12 +330,12 @@ void TController::ReadEventsPage() {
 void TController::WriteEventsPageOld() {
   TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
-  const TEventsSnapshot s = TakeSnapshot(page);
+  const TEventsSnapshot s = TakeSnapshot(*this);
   io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
   io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
   io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
   HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
-  const std::string phone = s.Value(page, "etPhone1").text.toStdString();
+  const std::string phone = s.Value(page.Fields(), "etPhone1").text.toStdString();
   HighlightField(io.On("lbp1"), FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
 }
 
@@ -404,7 +343,7 @@ void TController::WriteEventsPage() {
   TformEvents& page = *FWindow->EventsPage();
   TEventsIo io(*this, page);
   const TPanelIdentity id = Identity();
-  const TEventsSnapshot s = TakeSnapshot(page);
+  const TEventsSnapshot s = TakeSnapshot(*this);
 
   io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
   io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
@@ -423,7 +362,8 @@ void TController::WriteEventsPage() {
   if (GetNewLineFlag()) m = 1;
   HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, m));
   if (m == 6) {
-    HighlightField(s.keysLabel, FDevice->WriteTouchOn(s.keysTouch));
+    const bool ok = FDevice->WriteTouchOn(s.keysTouch);
+    if (s.keysShown) HighlightField(TControlAddress{"formKeys", "lbcb"}, ok);
     FDevice->WriteReg6Set(Reg6Text(s.reg6));
   }
 
@@ -442,8 +382,8 @@ void TController::WriteEventsPage() {
     io.WriteField("meFeedTime", s);
     io.WriteField("meFeedPause", s);
     HighlightField(io.On("lbIdent"), io.Guarded("meIdent", [&] {
-      const int ident = field::IntOf(s.Value(page, "meIdent").text, 0, 255);
-      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(page, "rbInvOff").flag));
+      const int ident = field::IntOf(s.Value(page.Fields(), "meIdent").text, 0, 255);
+      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(page.Fields(), "rbInvOff").flag));
     }));
     const std::string block = BlockCode(s.block);
     bool ok = false;
@@ -470,7 +410,7 @@ void TController::WriteEventsPage() {
   }
   if (fw::kWorkMode7.Holds(id) && s.Mode(7)) {
     const bool ok = io.Guarded("me71", [&] {
-      const int duration = field::IntOf(s.Value(page, "me71").text, 0, 255);
+      const int duration = field::IntOf(s.Value(page.Fields(), "me71").text, 0, 255);
       return FDevice->WriteReg7Set(Reg7Text(s.period, duration, s.onTime));
     });
     io.Highlight({"lb71", "lb73", "lb74"}, ok);

@@ -41,6 +41,7 @@
 #include "config/f_param.h"
 #include "config/form_about.h"
 #include "config/form_common.h"
+#include "config/events_snapshot.h"
 #include "config/form_events.h"
 #include "config/form_gps.h"
 #include "config/form_history.h"
@@ -1058,6 +1059,8 @@ void TformMain::PostGridCell(const TControlAddress& grid, const QString& text, i
 }
 
 void TformMain::ApplyQueued() { DrainOutQueue(*FOutArray); }
+
+TEventsSnapshot TformMain::EventsSnapshot() const { return formEvents->Snapshot(); }
 
 bool TformMain::HistoryInDms() const { return formHistory && formHistory->DmsFormat(); }
 

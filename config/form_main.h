@@ -208,6 +208,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void OfferFirmwareUpdate(const TPanelIdentity& panel) override;
   QString WindowText(const char* id) const override;
   TformEvents* EventsPage() const override { return formEvents; }
+  TEventsSnapshot EventsSnapshot() const override;
   TformRDlg* FobDialog() const override { return formRDlg; }
   void PostControlText(const TControlAddress& at, const QString& text) override;
   void PostControlColor(const TControlAddress& at, const QColor& color) override;

@@ -20,6 +20,7 @@ class QColor;
 class TformEvents;
 class TformIncl;
 class QWidget;
+struct TEventsSnapshot;
 struct TFieldBinding;
 struct TFieldValue;
 struct TPageInfo;
@@ -116,6 +117,8 @@ class TSessionWindow {
   virtual QString FieldTitle(const TFieldBinding& field) const = 0;
   // The pages and dialogs whose exchanges the session runs.
   virtual TformEvents* EventsPage() const = 0;
+  // Window's thread: the Events page's state that a write sends.
+  virtual TEventsSnapshot EventsSnapshot() const = 0;
   virtual QWidget* MemoControl() const = 0;  // the log
 
   // ---- state kept beyond a session (any thread) ----
