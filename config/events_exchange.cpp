@@ -3,26 +3,19 @@
 // bring); older families have modes 1 and 2 and one alarm phone.
 //
 // The routines run on the command loop. Values and colours go through the
-// output queue; the page's state is taken, and the mode 6 table filled, by
+// window by name; the page's state is taken, and the mode 6 table filled, by
 // synchronised calls. A read applies the work mode it found on the page (the
 // window's queue drained in a synchronised call) before the steps that depend
 // on the checked mode.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "config/controller.h"
 #include "config/events_codes.h"
 #include "config/events_snapshot.h"
-#include "config/form_events.h"
+#include "config/page_info.h"
 #include "config/session_window.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
-#include "config/page_controls.h"
 #include "config/scoped_flag.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -32,6 +25,13 @@ namespace {
 using namespace EventsCodes;
 
 constexpr const char* kEventsPage = "formEvents";
+
+// The Events page's field rows, in table order.
+const std::vector<TFieldBinding>& EventsFields(const TSessionWindow& W) {
+  for (const TSessionPage& p : W.Pages())
+    if (std::strcmp(p.info->formName, kEventsPage) == 0) return W.PageFields(*p.page);
+  throw std::logic_error("the window has no Events page");
+}
 
 TEventsSnapshot TakeSnapshot(TController& C) {
   TEventsSnapshot s;
@@ -48,7 +48,7 @@ namespace {
 // The routines' common steps over one controller and the page.
 class TEventsIo {
  public:
-  TEventsIo(TController& C, TformEvents& Page) : c(C), page(Page), out(*C.FOutArray), dev(*C.Device()) {}
+  TEventsIo(TController& C, const std::vector<TFieldBinding>& Fields) : c(C), fields(Fields), dev(*C.Device()) {}
 
   // A control of the Events page by name.
   static TControlAddress On(const QString& Name) { return {kEventsPage, Name}; }
@@ -84,32 +84,25 @@ class TEventsIo {
     PostBool("CheckBox1", out1);
     PostBool("CheckBox2", out2);
   }
-  bool ReadField(const char* Name) { return c.ReadField(*page.Field(Name)); }
-  bool WriteField(const char* Name, const TEventsSnapshot& S) {
-    return c.WriteField(*page.Field(Name), S.Value(page.Fields(), Name));
+  const TFieldBinding& Field(const char* Name) const {
+    for (const TFieldBinding& f : fields)
+      if (f.row->control && std::strcmp(f.row->control, Name) == 0) return f;
+    throw std::logic_error(std::string("the Events page has no field ") + Name);
   }
+  bool ReadField(const char* Name) { return c.ReadField(Field(Name)); }
+  bool WriteField(const char* Name, const TEventsSnapshot& S) { return c.WriteField(Field(Name), S.Value(fields, Name)); }
   // A write whose value may not be sendable: such a value fails the field alone.
   template <typename Send>
   bool Guarded(const char* Name, Send send) {
     try {
       return send();
     } catch (const TFieldValueError& e) {
-      c.FieldNotWritten(*page.Field(Name), e.what());
+      c.FieldNotWritten(Field(Name), e.what());
       return false;
     }
   }
-  // Applies what is queued for the window now, then runs Then there.
-  template <typename Fn>
-  void ApplyQueued(Fn Then) {
-    UiSync::Call([&] {
-      DrainOutQueue(out);
-      Then();
-    });
-  }
-
   TController& c;
-  TformEvents& page;
-  TOutArray& out;
+  const std::vector<TFieldBinding>& fields;
   TDevKorvant& dev;
 };
 
@@ -118,8 +111,7 @@ class TEventsIo {
 // ---------------------------------------------------------------- read
 
 void TController::ReadEventsPageOld() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   io.ReadMask(&TDevKorvant::ReadZAct, "lbSrab", "cbHS");
   io.ReadMask(&TDevKorvant::ReadZRen, "lbVost", "cbHV");
   io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
@@ -140,8 +132,7 @@ void TController::ReadEventsPageOld() {
 }
 
 void TController::ReadEventsPage() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   const TPanelIdentity id = Identity();
 
   // The work mode first: what follows depends on it.
@@ -154,18 +145,14 @@ void TController::ReadEventsPage() {
   io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
 
   HighlightField(io.On("lbVost2"), renOk);
-  TScopedFlag reg6Updating([&page](bool on) { UiSync::Call([&page, on] { page.FReg6Updating = on; }); });
+  TScopedFlag reg6Updating([this](bool on) { UiSync::Call([this, on] { FWindow->SetEventsReg6Updating(on); }); });
   if (renOk) {
     io.PostFlags("cbFV", renFlags);
     io.PostModes(m);
   }
   // The work mode on the page now (checking a mode button lays the page out).
   int shownMode = 0;
-  io.ApplyQueued([&] {
-    // Also when the window is draining its queue already (a message box open).
-    if (renOk && m >= 1 && m <= 7) SetRadioChecked(page.ModeButtons()[static_cast<size_t>(m - 1)], true);
-    shownMode = page.WorkMode();
-  });
+  UiSync::Call([&] { shownMode = FWindow->ApplyEventsMode(renOk ? m : 0); });
 
   if (m == 6) {
     std::string text;
@@ -173,14 +160,7 @@ void TController::ReadEventsPage() {
     if (FDevice->ReadReg6Set(text) && ParseReg6(text, reply)) {
       UiSync::Call([&] {
         reg6Updating.Release();
-        for (size_t i = 0; i < 4; ++i) {
-          page.Reg6CB[i + 3]->setCurrentIndex(reply.purpose[i]);
-          if (reply.delay[i]) page.Reg6ED[i + 3]->setText(QString::number(*reply.delay[i]));
-          page.Reg6CB3Change(page.Reg6CB[i + 3]);
-        }
-        page.Reg6SAB->setCurrentIndex(reply.sabotage);
-        if (reply.sabotageDelay) page.Reg6EDSAB->setText(QString::number(*reply.sabotageDelay));
-        page.Reg6CB3Change(page.Reg6SAB);
+        FWindow->FillEventsReg6(reply);
       });
     }
   }
@@ -234,7 +214,7 @@ void TController::ReadEventsPage() {
   // Analog inputs: frequency sensors first, they take precedence over the
   // pulse and averaging codes that follow.
   int layout = 0;
-  UiSync::Call([&] { layout = page.AnalogLayout(); });
+  UiSync::Call([&] { layout = FWindow->EventsAnalogLayout(); });
   // The lists of the layout shown: cbAn11..13 and cbAn21..23 (only posted to with a layout).
   const QString an1 = QString("cbAn1%1").arg(layout);
   const QString an2 = QString("cbAn2%1").arg(layout);
@@ -256,7 +236,7 @@ void TController::ReadEventsPage() {
         if (f1) io.PostInt(an1, freq);
         if (f2) io.PostInt(an2, freq);
       }
-      io.ApplyQueued([&] { page.UpdateInputLayout(); });
+      UiSync::Call([&] { FWindow->ApplyEventsInputLayout(); });
     }
   }
   if (fw::kAnalogInputs.Holds(id)) {
@@ -315,7 +295,7 @@ void TController::ReadEventsPage() {
     if (ok) {
       int index = 0;
       UiSync::Call([&] {
-        index = page.GenTrIndexOf(page.Text(QString("strenter%1").arg(input).toLatin1().constData()));
+        index = FWindow->EventsFobItem(input);
       });
       io.PostInt("cbGenTr", index);
       for (const char* b : {"btnAdd", "btnDel"}) io.Post(b, index > 0 ? "VisibleTrue" : "VisibleFalse");
@@ -328,20 +308,18 @@ void TController::ReadEventsPage() {
 // ---------------------------------------------------------------- write
 
 void TController::WriteEventsPageOld() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   const TEventsSnapshot s = TakeSnapshot(*this);
   io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
   io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
   io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
   HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
-  const std::string phone = s.Value(page.Fields(), "etPhone1").text.toStdString();
+  const std::string phone = s.Value(io.fields, "etPhone1").text.toStdString();
   HighlightField(io.On("lbp1"), FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
 }
 
 void TController::WriteEventsPage() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   const TPanelIdentity id = Identity();
   const TEventsSnapshot s = TakeSnapshot(*this);
 
@@ -382,8 +360,8 @@ void TController::WriteEventsPage() {
     io.WriteField("meFeedTime", s);
     io.WriteField("meFeedPause", s);
     HighlightField(io.On("lbIdent"), io.Guarded("meIdent", [&] {
-      const int ident = field::IntOf(s.Value(page.Fields(), "meIdent").text, 0, 255);
-      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(page.Fields(), "rbInvOff").flag));
+      const int ident = field::IntOf(s.Value(io.fields, "meIdent").text, 0, 255);
+      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(io.fields, "rbInvOff").flag));
     }));
     const std::string block = BlockCode(s.block);
     bool ok = false;
@@ -391,7 +369,7 @@ void TController::WriteEventsPage() {
       // After a read of a code the page has no button for, nothing is chosen:
       // the panel keeps its setting.
       QString title;
-      UiSync::Call([&] { title = page.rgBlock->title(); });
+      UiSync::Call([&] { title = FWindow->EventsBlockTitle(); });
       FieldNotWritten(title, "\"\"");
     } else {
       ok = FDevice->WriteBSettings(block);
@@ -410,7 +388,7 @@ void TController::WriteEventsPage() {
   }
   if (fw::kWorkMode7.Holds(id) && s.Mode(7)) {
     const bool ok = io.Guarded("me71", [&] {
-      const int duration = field::IntOf(s.Value(page.Fields(), "me71").text, 0, 255);
+      const int duration = field::IntOf(s.Value(io.fields, "me71").text, 0, 255);
       return FDevice->WriteReg7Set(Reg7Text(s.period, duration, s.onTime));
     });
     io.Highlight({"lb71", "lb73", "lb74"}, ok);

@@ -209,6 +209,13 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QString WindowText(const char* id) const override;
   TformEvents* EventsPage() const override { return formEvents; }
   TEventsSnapshot EventsSnapshot() const override;
+  void SetEventsReg6Updating(bool on) override;
+  int ApplyEventsMode(int mode) override;
+  void FillEventsReg6(const EventsCodes::TReg6Reply& reply) override;
+  int EventsAnalogLayout() const override;
+  void ApplyEventsInputLayout() override;
+  int EventsFobItem(int input) const override;
+  QString EventsBlockTitle() const override;
   TformRDlg* FobDialog() const override { return formRDlg; }
   void PostControlText(const TControlAddress& at, const QString& text) override;
   void PostControlColor(const TControlAddress& at, const QColor& color) override;

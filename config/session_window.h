@@ -17,10 +17,12 @@
 #include "config/firmware_condition.h"
 
 class QColor;
-class TformEvents;
 class TformIncl;
 class QWidget;
 struct TEventsSnapshot;
+namespace EventsCodes {
+struct TReg6Reply;
+}
 struct TFieldBinding;
 struct TFieldValue;
 struct TPageInfo;
@@ -116,9 +118,21 @@ class TSessionWindow {
   virtual std::vector<TFieldValue> FieldValues(const TformIncl& page) const = 0;
   virtual QString FieldTitle(const TFieldBinding& field) const = 0;
   // The pages and dialogs whose exchanges the session runs.
-  virtual TformEvents* EventsPage() const = 0;
   // Window's thread: the Events page's state that a write sends.
   virtual TEventsSnapshot EventsSnapshot() const = 0;
+  // The Events page during a read (window's thread). The mode 6 table's lists
+  // change without their handlers while the flag is set.
+  virtual void SetEventsReg6Updating(bool on) = 0;
+  // What is queued applied, then work mode Mode's button checked (1..7; any
+  // other value checks none); the work mode the page shows then.
+  virtual int ApplyEventsMode(int mode) = 0;
+  virtual void FillEventsReg6(const EventsCodes::TReg6Reply& reply) = 0;
+  virtual int EventsAnalogLayout() const = 0;
+  // What is queued applied, then the inputs laid out for it.
+  virtual void ApplyEventsInputLayout() = 0;
+  // The key-fob list's item that names input Input.
+  virtual int EventsFobItem(int input) const = 0;
+  virtual QString EventsBlockTitle() const = 0;  // the immobiliser group's title
   virtual QWidget* MemoControl() const = 0;  // the log
 
   // ---- state kept beyond a session (any thread) ----
