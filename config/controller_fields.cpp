@@ -19,6 +19,8 @@ QString NotWrittenLine(const QString& Title, const std::string& Why) {
 
 }  // namespace
 
+TControlAddress TFieldContext::At(const char* Control) const { return {field.page, Control}; }
+
 void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
   if (Field.row->label) HighlightField(TControlAddress{Field.page, Field.row->label}, Ok);
   if (Field.row->label2) HighlightField(TControlAddress{Field.page, Field.row->label2}, Ok);

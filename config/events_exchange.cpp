@@ -3,25 +3,19 @@
 // bring); older families have modes 1 and 2 and one alarm phone.
 //
 // The routines run on the command loop. Values and colours go through the
-// output queue; the page's state is taken, and the mode 6 table filled, by
+// window by name; the page's state is taken, and the mode 6 table filled, by
 // synchronised calls. A read applies the work mode it found on the page (the
 // window's queue drained in a synchronised call) before the steps that depend
 // on the checked mode.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "config/controller.h"
 #include "config/events_codes.h"
-#include "config/form_events.h"
+#include "config/events_snapshot.h"
+#include "config/page_info.h"
 #include "config/session_window.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
-#include "config/page_controls.h"
 #include "config/scoped_flag.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -30,71 +24,18 @@ namespace {
 
 using namespace EventsCodes;
 
-using TFlagBoxes = std::array<QCheckBox*, 7>;
+constexpr const char* kEventsPage = "formEvents";
 
-// The page's state that the write sends, taken on the window's thread when the
-// write starts.
-struct TEventsSnapshot {
-  std::vector<TFieldValue> values;  // every field row, in table order
-  TFlags7 hs{}, hv{}, fs{}, fv{};
-  std::array<bool, 7> modes{};      // RadioButton1..7 checked
-  bool keysTouch = false;           // the Keys page's Touch Memory box
-  QLabel* keysLabel = nullptr;
-  TReg6Table reg6;
-  int alarm1 = 0, alarm2 = 0;       // cb1, cb2
-  bool andLogic = false;
-  int block = 0;                    // rbBlock1..3 checked, 0 none
-  int layout = 0;                   // analog layout shown
-  std::array<int, 3> an1{}, an2{};  // cbAn11..13, cbAn21..23
-  int period = -1, onTime = -1;     // cb73, cb74
-  int fobInput = 0;                 // the input the key-fob list's selection names
-
-  const TFieldValue& Value(const TformEvents& Page, const char* Name) const {
-    const TFieldBinding* f = Page.Field(Name);
-    return values[static_cast<size_t>(f - Page.Fields().data())];
-  }
-  bool Mode(int m) const { return modes[static_cast<size_t>(m - 1)]; }
-  int AnalogItem(int input) const {
-    if (layout < 1) return -1;
-    return (input == 1 ? an1 : an2)[static_cast<size_t>(layout - 1)];
-  }
-};
-
-TFlags7 Flags(const TFlagBoxes& Boxes) {
-  TFlags7 f{};
-  for (size_t i = 0; i < 7; ++i) f[i] = Boxes[i]->isChecked();
-  return f;
+// The Events page's field rows, in table order.
+const std::vector<TFieldBinding>& EventsFields(const TSessionWindow& W) {
+  for (const TSessionPage& p : W.Pages())
+    if (std::strcmp(p.info->formName, kEventsPage) == 0) return W.PageFields(*p.page);
+  throw std::logic_error("the window has no Events page");
 }
 
-TEventsSnapshot TakeSnapshot(TformEvents& Page) {
+TEventsSnapshot TakeSnapshot(TController& C) {
   TEventsSnapshot s;
-  UiSync::Call([&] {
-    for (const TFieldBinding& f : Page.Fields()) s.values.push_back(ControlValue(f));
-    s.hs = Flags(Page.cbHS);
-    s.hv = Flags(Page.cbHV);
-    s.fs = Flags(Page.cbFS);
-    s.fv = Flags(Page.cbFV);
-    const auto buttons = Page.ModeButtons();
-    for (size_t i = 0; i < 7; ++i) s.modes[i] = buttons[i]->isChecked();
-    if (QCheckBox* keys = Page.KeysTouchBox()) s.keysTouch = keys->isChecked();
-    s.keysLabel = Page.KeysTouchLabel();
-    for (size_t i = 0; i < 4; ++i) {
-      s.reg6.purpose[i] = Page.Reg6CB[i + 3]->currentIndex();
-      s.reg6.delay[i] = Page.Reg6ED[i + 3]->text().toStdString();
-    }
-    s.reg6.sabotage = Page.Reg6SAB->currentIndex();
-    s.reg6.sabotageDelay = Page.Reg6EDSAB->text().toStdString();
-    s.alarm1 = Page.cb1->currentIndex();
-    s.alarm2 = Page.cb2->currentIndex();
-    s.andLogic = Page.num1rb1->isChecked();
-    s.block = Page.rbBlock1->isChecked() ? 1 : Page.rbBlock2->isChecked() ? 2 : Page.rbBlock3->isChecked() ? 3 : 0;
-    s.layout = Page.AnalogLayout();
-    s.an1 = {Page.cbAn11->currentIndex(), Page.cbAn12->currentIndex(), Page.cbAn13->currentIndex()};
-    s.an2 = {Page.cbAn21->currentIndex(), Page.cbAn22->currentIndex(), Page.cbAn23->currentIndex()};
-    s.period = Page.cb73->currentIndex();
-    s.onTime = Page.cb74->currentIndex();
-    s.fobInput = Page.GenTrInputAt(Page.cbGenTr->currentIndex());
-  });
+  UiSync::Call([&] { s = C.Window().EventsSnapshot(); });
   return s;
 }
 
@@ -107,63 +48,61 @@ namespace {
 // The routines' common steps over one controller and the page.
 class TEventsIo {
  public:
-  TEventsIo(TController& C, TformEvents& Page) : c(C), page(Page), out(*C.FOutArray), dev(*C.Device()) {}
+  TEventsIo(TController& C, const std::vector<TFieldBinding>& Fields) : c(C), fields(Fields), dev(*C.Device()) {}
 
-  void Highlight(std::initializer_list<QWidget*> Labels, bool Ok) {
-    for (QWidget* l : Labels) c.HighlightField(l, Ok);
+  // A control of the Events page by name.
+  static TControlAddress On(const QString& Name) { return {kEventsPage, Name}; }
+  void Highlight(std::initializer_list<const char*> Labels, bool Ok) {
+    for (const char* l : Labels) c.HighlightField(On(l), Ok);
   }
-  void PostFlags(const TFlagBoxes& Boxes, const TFlags7& Flags) {
-    for (size_t i = 0; i < 7; ++i) out.AddControlBool(Boxes[i], Flags[i]);
+  void Post(const QString& Name, const QString& Text) { c.Window().PostControlText(On(Name), Text); }
+  void PostBool(const QString& Name, bool Value) { Post(Name, Value ? "-1" : "0"); }
+  void PostInt(const QString& Name, int Value) { Post(Name, QString::number(Value)); }
+  // A column of flag boxes: Prefix1..Prefix7.
+  void PostFlags(const char* Prefix, const TFlags7& Flags) {
+    for (size_t i = 0; i < 7; ++i) PostBool(Prefix + QString::number(i + 1), Flags[i]);
   }
   // One of the three event masks: read, coloured by the column's label, shown.
-  void ReadMask(bool (TDevKorvant::*Read)(TFlags7&), QLabel* Label, const TFlagBoxes& Boxes) {
+  void ReadMask(bool (TDevKorvant::*Read)(TFlags7&), const char* Label, const char* Boxes) {
     TFlags7 f{};
     const bool ok = (dev.*Read)(f);
-    c.HighlightField(Label, ok);
+    c.HighlightField(On(Label), ok);
     if (ok) PostFlags(Boxes, f);
   }
-  void WriteMask(bool (TDevKorvant::*Write)(const TFlags7&), QLabel* Label, const TFlags7& Flags) {
-    c.HighlightField(Label, (dev.*Write)(Flags));
+  void WriteMask(bool (TDevKorvant::*Write)(const TFlags7&), const char* Label, const TFlags7& Flags) {
+    c.HighlightField(On(Label), (dev.*Write)(Flags));
   }
   void PostModes(int Mode) {
-    const auto buttons = page.ModeButtons();
-    for (int i = 0; i < 7; ++i) out.AddControlBool(buttons[static_cast<size_t>(i)], Mode == i + 1);
+    for (int i = 0; i < 7; ++i) PostBool("RadioButton" + QString::number(i + 1), Mode == i + 1);
   }
   // The outputs as the panel has them now (the "SET" button writes them).
   void ReadOutputs() {
     bool out1 = false, out2 = false;
     const bool ok = dev.ReadOuts(out1, out2);
-    Highlight({page.lbcb1, page.lbcb2}, ok);
+    Highlight({"lbcb1", "lbcb2"}, ok);
     if (!ok) return;
-    out.AddControlBool(page.CheckBox1, out1);
-    out.AddControlBool(page.CheckBox2, out2);
+    PostBool("CheckBox1", out1);
+    PostBool("CheckBox2", out2);
   }
-  bool ReadField(const char* Name) { return c.ReadField(*page.Field(Name)); }
-  bool WriteField(const char* Name, const TEventsSnapshot& S) {
-    return c.WriteField(*page.Field(Name), S.Value(page, Name));
+  const TFieldBinding& Field(const char* Name) const {
+    for (const TFieldBinding& f : fields)
+      if (f.row->control && std::strcmp(f.row->control, Name) == 0) return f;
+    throw std::logic_error(std::string("the Events page has no field ") + Name);
   }
+  bool ReadField(const char* Name) { return c.ReadField(Field(Name)); }
+  bool WriteField(const char* Name, const TEventsSnapshot& S) { return c.WriteField(Field(Name), S.Value(fields, Name)); }
   // A write whose value may not be sendable: such a value fails the field alone.
   template <typename Send>
   bool Guarded(const char* Name, Send send) {
     try {
       return send();
     } catch (const TFieldValueError& e) {
-      c.FieldNotWritten(*page.Field(Name), e.what());
+      c.FieldNotWritten(Field(Name), e.what());
       return false;
     }
   }
-  // Applies what is queued for the window now, then runs Then there.
-  template <typename Fn>
-  void ApplyQueued(Fn Then) {
-    UiSync::Call([&] {
-      DrainOutQueue(out);
-      Then();
-    });
-  }
-
   TController& c;
-  TformEvents& page;
-  TOutArray& out;
+  const std::vector<TFieldBinding>& fields;
   TDevKorvant& dev;
 };
 
@@ -172,30 +111,28 @@ class TEventsIo {
 // ---------------------------------------------------------------- read
 
 void TController::ReadEventsPageOld() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
-  io.ReadMask(&TDevKorvant::ReadZAct, page.lbSrab, page.cbHS);
-  io.ReadMask(&TDevKorvant::ReadZRen, page.lbVost, page.cbHV);
-  io.ReadMask(&TDevKorvant::ReadFlagAct, page.lbSrab2, page.cbFS);
+  TEventsIo io(*this, EventsFields(*FWindow));
+  io.ReadMask(&TDevKorvant::ReadZAct, "lbSrab", "cbHS");
+  io.ReadMask(&TDevKorvant::ReadZRen, "lbVost", "cbHV");
+  io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
   TFlags7 flags{};
   int32_t mode = 0;
   const bool renOk = FDevice->ReadFlagRen(flags, mode);
-  HighlightField(page.lbVost2, renOk);
+  HighlightField(io.On("lbVost2"), renOk);
   if (renOk) {
-    io.PostFlags(page.cbFV, flags);
-    FOutArray->AddControlBool(page.RadioButton1, mode == 1);
-    FOutArray->AddControlBool(page.RadioButton2, mode == 2);
+    io.PostFlags("cbFV", flags);
+    io.PostBool("RadioButton1", mode == 1);
+    io.PostBool("RadioButton2", mode == 2);
   }
   std::string phone;
   const bool phoneOk = FDevice->ReadAlPhone(phone);
-  HighlightField(page.lbp1, phoneOk);
-  if (phoneOk) FOutArray->AddControlText(page.etPhone1, QString::fromStdString(phone));
+  HighlightField(io.On("lbp1"), phoneOk);
+  if (phoneOk) io.Post("etPhone1", QString::fromStdString(phone));
   io.ReadOutputs();
 }
 
 void TController::ReadEventsPage() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   const TPanelIdentity id = Identity();
 
   // The work mode first: what follows depends on it.
@@ -203,23 +140,19 @@ void TController::ReadEventsPage() {
   int32_t m = 0;
   const bool renOk = FDevice->ReadFlagRen(renFlags, m);
   if (GetNewLineFlag()) m = 1;
-  io.ReadMask(&TDevKorvant::ReadZAct, page.lbSrab, page.cbHS);
-  io.ReadMask(&TDevKorvant::ReadZRen, page.lbVost, page.cbHV);
-  io.ReadMask(&TDevKorvant::ReadFlagAct, page.lbSrab2, page.cbFS);
+  io.ReadMask(&TDevKorvant::ReadZAct, "lbSrab", "cbHS");
+  io.ReadMask(&TDevKorvant::ReadZRen, "lbVost", "cbHV");
+  io.ReadMask(&TDevKorvant::ReadFlagAct, "lbSrab2", "cbFS");
 
-  HighlightField(page.lbVost2, renOk);
-  TScopedFlag reg6Updating([&page](bool on) { UiSync::Call([&page, on] { page.FReg6Updating = on; }); });
+  HighlightField(io.On("lbVost2"), renOk);
+  TScopedFlag reg6Updating([this](bool on) { UiSync::Call([this, on] { FWindow->SetEventsReg6Updating(on); }); });
   if (renOk) {
-    io.PostFlags(page.cbFV, renFlags);
+    io.PostFlags("cbFV", renFlags);
     io.PostModes(m);
   }
   // The work mode on the page now (checking a mode button lays the page out).
   int shownMode = 0;
-  io.ApplyQueued([&] {
-    // Also when the window is draining its queue already (a message box open).
-    if (renOk && m >= 1 && m <= 7) SetRadioChecked(page.ModeButtons()[static_cast<size_t>(m - 1)], true);
-    shownMode = page.WorkMode();
-  });
+  UiSync::Call([&] { shownMode = FWindow->ApplyEventsMode(renOk ? m : 0); });
 
   if (m == 6) {
     std::string text;
@@ -227,14 +160,7 @@ void TController::ReadEventsPage() {
     if (FDevice->ReadReg6Set(text) && ParseReg6(text, reply)) {
       UiSync::Call([&] {
         reg6Updating.Release();
-        for (size_t i = 0; i < 4; ++i) {
-          page.Reg6CB[i + 3]->setCurrentIndex(reply.purpose[i]);
-          if (reply.delay[i]) page.Reg6ED[i + 3]->setText(QString::number(*reply.delay[i]));
-          page.Reg6CB3Change(page.Reg6CB[i + 3]);
-        }
-        page.Reg6SAB->setCurrentIndex(reply.sabotage);
-        if (reply.sabotageDelay) page.Reg6EDSAB->setText(QString::number(*reply.sabotageDelay));
-        page.Reg6CB3Change(page.Reg6SAB);
+        FWindow->FillEventsReg6(reply);
       });
     }
   }
@@ -245,12 +171,12 @@ void TController::ReadEventsPage() {
     uint8_t mode1 = 0, mode2 = 0;  // a code the reply leaves unset shows "not used"
     bool andLogic = false;
     const bool ok = FDevice->ReadAlLogic(mode1, mode2, andLogic);
-    io.Highlight({page.lbp1, page.lbp2}, ok);
+    io.Highlight({"lbp1", "lbp2"}, ok);
     if (ok) {
-      FOutArray->AddControlBool(page.num1rb1, andLogic);
-      FOutArray->AddControlBool(page.num1rb2, !andLogic);
-      FOutArray->AddControlInt(page.cb1, mode1);
-      FOutArray->AddControlInt(page.cb2, mode2);
+      io.PostBool("num1rb1", andLogic);
+      io.PostBool("num1rb2", !andLogic);
+      io.PostInt("cb1", mode1);
+      io.PostInt("cb2", mode2);
     }
   }
   reg6Updating.Release();
@@ -267,73 +193,72 @@ void TController::ReadEventsPage() {
     io.ReadField("meFeedPause");
     std::string text;
     const bool ok = FDevice->ReadInit5Mode(text);
-    io.Highlight({page.lbIdent, page.lbInvOff, page.lbInvOn}, ok);
+    io.Highlight({"lbIdent", "lbInvOff", "lbInvOn"}, ok);
     if (ok) {
       const TInit5Reply r = ParseInit5(text);
-      if (r.ident) FOutArray->AddControlText(page.meIdent, QString::number(*r.ident));
-      FOutArray->AddControlBool(page.rbInvOff, r.inversionOff);
-      FOutArray->AddControlBool(page.rbInvOn, !r.inversionOff);
+      if (r.ident) io.Post("meIdent", QString::number(*r.ident));
+      io.PostBool("rbInvOff", r.inversionOff);
+      io.PostBool("rbInvOn", !r.inversionOff);
     }
     std::string code;
     const bool blockOk = FDevice->ReadBSettings(code);
-    io.Highlight({page.lbBlock1, page.lbBlock2, page.lbBlock3}, blockOk);
+    io.Highlight({"lbBlock1", "lbBlock2", "lbBlock3"}, blockOk);
     if (blockOk) {
       const int button = BlockButton(code);
-      FOutArray->AddControlBool(page.rbBlock1, button == 1);
-      FOutArray->AddControlBool(page.rbBlock2, button == 2);
-      FOutArray->AddControlBool(page.rbBlock3, button == 3);
+      io.PostBool("rbBlock1", button == 1);
+      io.PostBool("rbBlock2", button == 2);
+      io.PostBool("rbBlock3", button == 3);
     }
   }
 
   // Analog inputs: frequency sensors first, they take precedence over the
   // pulse and averaging codes that follow.
   int layout = 0;
-  UiSync::Call([&] { layout = page.AnalogLayout(); });
-  std::array<QComboBox*, 3> lists1 = {page.cbAn11, page.cbAn12, page.cbAn13};
-  std::array<QComboBox*, 3> lists2 = {page.cbAn21, page.cbAn22, page.cbAn23};
-  QComboBox* an1 = layout >= 1 ? lists1[static_cast<size_t>(layout - 1)] : nullptr;
-  QComboBox* an2 = layout >= 1 ? lists2[static_cast<size_t>(layout - 1)] : nullptr;
+  UiSync::Call([&] { layout = FWindow->EventsAnalogLayout(); });
+  // The lists of the layout shown: cbAn11..13 and cbAn21..23 (only posted to with a layout).
+  const QString an1 = QString("cbAn1%1").arg(layout);
+  const QString an2 = QString("cbAn2%1").arg(layout);
   bool f1 = false, f2 = false, p1 = false, p2 = false;
   if (fw::kAnalogLayout2.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadFreqSens(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     if (ok && m != 6 && (layout == 2 || layout == 3)) {
       const int freq = FrequencyItem(layout);
       if (layout == 2) {
         f1 = code == "00";
         f2 = code == "01";
-        FOutArray->AddControlInt(an1, f1 ? freq : 0);
-        FOutArray->AddControlInt(an2, f2 ? freq : 0);
+        io.PostInt(an1, f1 ? freq : 0);
+        io.PostInt(an2, f2 ? freq : 0);
       } else {
         f1 = code == "00" || code == "02";
         f2 = code == "01" || code == "02";
-        if (f1) FOutArray->AddControlInt(an1, freq);
-        if (f2) FOutArray->AddControlInt(an2, freq);
+        if (f1) io.PostInt(an1, freq);
+        if (f2) io.PostInt(an2, freq);
       }
-      io.ApplyQueued([&] { page.UpdateInputLayout(); });
+      UiSync::Call([&] { FWindow->ApplyEventsInputLayout(); });
     }
   }
   if (fw::kAnalogInputs.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadSensFlow(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     if (ok && layout >= 1) {
       const int pulse = PulseItem(layout);
       const bool on1 = PulseOn1(code), on2 = PulseOn2(code);
       if (layout == 1) {
         p1 = on1;
         p2 = on2;
-        FOutArray->AddControlInt(an1, p1 ? pulse : 0);
-        FOutArray->AddControlInt(an2, p2 ? pulse : 0);
+        io.PostInt(an1, p1 ? pulse : 0);
+        io.PostInt(an2, p2 ? pulse : 0);
       } else {
         if (on1 && !f1) {
           p1 = true;
-          FOutArray->AddControlInt(an1, pulse);
+          io.PostInt(an1, pulse);
         }
         if (on2 && m != 6 && !f2) {
           p2 = true;
-          FOutArray->AddControlInt(an2, pulse);
+          io.PostInt(an2, pulse);
         }
       }
     }
@@ -343,11 +268,11 @@ void TController::ReadEventsPage() {
     std::string text;
     TReg7Reply r;
     const bool ok = FDevice->ReadReg7Set(text) && ParseReg7(text, r);
-    io.Highlight({page.lb71, page.lb73, page.lb74}, ok);
+    io.Highlight({"lb71", "lb73", "lb74"}, ok);
     if (ok) {
-      FOutArray->AddControlInt(page.cb73, r.periodItem);
-      FOutArray->AddControlText(page.me71, QString::number(r.duration));
-      FOutArray->AddControlInt(page.cb74, r.onTimeItem);
+      io.PostInt("cb73", r.periodItem);
+      io.Post("me71", QString::number(r.duration));
+      io.PostInt("cb74", r.onTimeItem);
     }
     io.ReadField("me72");
   }
@@ -355,26 +280,25 @@ void TController::ReadEventsPage() {
   if (fw::kAnalogLayout3.Holds(id)) {
     std::string code;
     const bool ok = FDevice->ReadAlgFuel(code);
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
     const std::string head = code.substr(0, 2);
     if (ok && layout == 3 && (head == "FF" || head == "00")) {
       const int item = head == "FF" ? 0 : 1;
-      if (!p1 && !f1) FOutArray->AddControlInt(an1, item);
-      if (!p2 && !f2) FOutArray->AddControlInt(an2, item);
+      if (!p1 && !f1) io.PostInt(an1, item);
+      if (!p2 && !f2) io.PostInt(an2, item);
     }
   }
   if (fw::kRtvModule.Holds(id)) {
     int32_t input = 0;
     const bool ok = FDevice->ReadRtvFlag(input);
-    HighlightField(page.lbGenTr, ok);
+    HighlightField(io.On("lbGenTr"), ok);
     if (ok) {
       int index = 0;
       UiSync::Call([&] {
-        index = page.GenTrIndexOf(page.Text(QString("strenter%1").arg(input).toLatin1().constData()));
+        index = FWindow->EventsFobItem(input);
       });
-      FOutArray->AddControlInt(page.cbGenTr, index);
-      for (QWidget* b : {static_cast<QWidget*>(page.btnAdd), static_cast<QWidget*>(page.btnDel)})
-        FOutArray->AddControlText(b, index > 0 ? "VisibleTrue" : "VisibleFalse");
+      io.PostInt("cbGenTr", index);
+      for (const char* b : {"btnAdd", "btnDel"}) io.Post(b, index > 0 ? "VisibleTrue" : "VisibleFalse");
     }
     std::string mode;
     FDevice->ReadRtvMode(mode);  // read as the panel expects it; the value is not used
@@ -384,26 +308,24 @@ void TController::ReadEventsPage() {
 // ---------------------------------------------------------------- write
 
 void TController::WriteEventsPageOld() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
-  const TEventsSnapshot s = TakeSnapshot(page);
-  io.WriteMask(&TDevKorvant::WriteZAct, page.lbSrab, s.hs);
-  io.WriteMask(&TDevKorvant::WriteZRen, page.lbVost, s.hv);
-  io.WriteMask(&TDevKorvant::WriteFlagAct, page.lbSrab2, s.fs);
-  HighlightField(page.lbVost2, FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
-  const std::string phone = s.Value(page, "etPhone1").text.toStdString();
-  HighlightField(page.lbp1, FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
+  TEventsIo io(*this, EventsFields(*FWindow));
+  const TEventsSnapshot s = TakeSnapshot(*this);
+  io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
+  io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
+  io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
+  HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, s.Mode(1) ? 1 : 2));
+  const std::string phone = s.Value(io.fields, "etPhone1").text.toStdString();
+  HighlightField(io.On("lbp1"), FDevice->WriteAlPhone(phone.empty() ? std::string(" ") : phone));
 }
 
 void TController::WriteEventsPage() {
-  TformEvents& page = *FWindow->EventsPage();
-  TEventsIo io(*this, page);
+  TEventsIo io(*this, EventsFields(*FWindow));
   const TPanelIdentity id = Identity();
-  const TEventsSnapshot s = TakeSnapshot(page);
+  const TEventsSnapshot s = TakeSnapshot(*this);
 
-  io.WriteMask(&TDevKorvant::WriteZAct, page.lbSrab, s.hs);
-  io.WriteMask(&TDevKorvant::WriteZRen, page.lbVost, s.hv);
-  io.WriteMask(&TDevKorvant::WriteFlagAct, page.lbSrab2, s.fs);
+  io.WriteMask(&TDevKorvant::WriteZAct, "lbSrab", s.hs);
+  io.WriteMask(&TDevKorvant::WriteZRen, "lbVost", s.hv);
+  io.WriteMask(&TDevKorvant::WriteFlagAct, "lbSrab2", s.fs);
 
   int m = 7;
   for (int i = 1; i <= 6; ++i)
@@ -416,16 +338,17 @@ void TController::WriteEventsPage() {
     if (fw::kKeyHistoryWord.Holds(id)) FDevice->WriteIdTm(false);
   }
   if (GetNewLineFlag()) m = 1;
-  HighlightField(page.lbVost2, FDevice->WriteFlagRen(s.fv, m));
+  HighlightField(io.On("lbVost2"), FDevice->WriteFlagRen(s.fv, m));
   if (m == 6) {
-    HighlightField(s.keysLabel, FDevice->WriteTouchOn(s.keysTouch));
+    const bool ok = FDevice->WriteTouchOn(s.keysTouch);
+    if (s.keysShown) HighlightField(TControlAddress{"formKeys", "lbcb"}, ok);
     FDevice->WriteReg6Set(Reg6Text(s.reg6));
   }
 
   io.WriteField("etPhone1", s);
   io.WriteField("etPhone2", s);
   if (fw::kAlarmLogic.Holds(id))
-    io.Highlight({page.lbp1, page.lbp2},
+    io.Highlight({"lbp1", "lbp2"},
                  FDevice->WriteAlLogic(static_cast<uint8_t>(s.alarm1), static_cast<uint8_t>(s.alarm2), s.andLogic));
 
   if (fw::kWorkMode4.Holds(id) && s.Mode(4)) {
@@ -436,9 +359,9 @@ void TController::WriteEventsPage() {
   if (fw::kWorkMode5.Holds(id) && s.Mode(5)) {
     io.WriteField("meFeedTime", s);
     io.WriteField("meFeedPause", s);
-    HighlightField(page.lbIdent, io.Guarded("meIdent", [&] {
-      const int ident = field::IntOf(s.Value(page, "meIdent").text, 0, 255);
-      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(page, "rbInvOff").flag));
+    HighlightField(io.On("lbIdent"), io.Guarded("meIdent", [&] {
+      const int ident = field::IntOf(s.Value(io.fields, "meIdent").text, 0, 255);
+      return FDevice->WriteInit5Mode(Init5Text(ident, s.Value(io.fields, "rbInvOff").flag));
     }));
     const std::string block = BlockCode(s.block);
     bool ok = false;
@@ -446,35 +369,35 @@ void TController::WriteEventsPage() {
       // After a read of a code the page has no button for, nothing is chosen:
       // the panel keeps its setting.
       QString title;
-      UiSync::Call([&] { title = page.rgBlock->title(); });
+      UiSync::Call([&] { title = FWindow->EventsBlockTitle(); });
       FieldNotWritten(title, "\"\"");
     } else {
       ok = FDevice->WriteBSettings(block);
     }
-    io.Highlight({page.lbBlock1, page.lbBlock2, page.lbBlock3}, ok);
+    io.Highlight({"lbBlock1", "lbBlock2", "lbBlock3"}, ok);
   }
   if (fw::kAnalogInputs.Holds(id)) {
     const int pulse = PulseItem(s.layout);
     const bool ok = FDevice->WriteSensFlow(
         SensFlowText(pulse >= 0 && s.AnalogItem(1) == pulse, pulse >= 0 && s.AnalogItem(2) == pulse));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
   if (fw::kAnalogLayout2.Holds(id)) {
     const bool ok = FDevice->WriteFreqSens(FreqSensText(s.layout, s.AnalogItem(1), s.AnalogItem(2)));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
   if (fw::kWorkMode7.Holds(id) && s.Mode(7)) {
     const bool ok = io.Guarded("me71", [&] {
-      const int duration = field::IntOf(s.Value(page, "me71").text, 0, 255);
+      const int duration = field::IntOf(s.Value(io.fields, "me71").text, 0, 255);
       return FDevice->WriteReg7Set(Reg7Text(s.period, duration, s.onTime));
     });
-    io.Highlight({page.lb71, page.lb73, page.lb74}, ok);
+    io.Highlight({"lb71", "lb73", "lb74"}, ok);
     io.WriteField("me72", s);
   }
   if (fw::kDispatcherOutput.Holds(id) && (s.Mode(1) || s.Mode(6))) io.WriteField("meDisound", s);
   if (fw::kAnalogLayout3.Holds(id)) {
     const bool ok = FDevice->WriteAlgFuel(AlgFuelText(s.an1[2], s.an2[2]));
-    io.Highlight({page.lbAn1, page.lbAn2}, ok);
+    io.Highlight({"lbAn1", "lbAn2"}, ok);
   }
-  if (fw::kRtvFlagWrite.Holds(id)) HighlightField(page.lbGenTr, FDevice->WriteRtvFlag(s.fobInput));
+  if (fw::kRtvFlagWrite.Holds(id)) HighlightField(io.On("lbGenTr"), FDevice->WriteRtvFlag(s.fobInput));
 }

@@ -84,6 +84,7 @@ struct TPanelAccess {
 };
 
 struct TFieldBinding;
+struct TControlAddress;
 
 // What a hook row's code gets: the controller (device, queue, identity), the
 // page, the row's controls and, in a write, the value its control held when
@@ -93,6 +94,8 @@ struct TFieldContext {
   TformIncl& page;
   const TFieldBinding& field;
   const TFieldValue& value;
+  // A control of the row's page by name.
+  TControlAddress At(const char* control) const;
 };
 // A row's own read or write; false stops the page's remaining rows.
 using TFieldHook = bool (*)(TFieldContext&);

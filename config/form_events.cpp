@@ -21,6 +21,7 @@
 #include "config/form_rdlg.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
+#include "config/events_snapshot.h"
 #include "config/page_controls.h"
 #include "config/scoped_flag.h"
 #include "config/translation.h"
@@ -1157,4 +1158,46 @@ void TformEvents::btnDelClick() {
   dlg->FState.store(TformRDlg::kDeleteAsked);
   dlg->show();
   dlg->raise();
+}
+
+// ---------------------------------------------------------------- snapshot
+
+namespace {
+
+TFlags7 Checked(const std::array<QCheckBox*, 7>& Boxes) {
+  TFlags7 f{};
+  for (size_t i = 0; i < 7; ++i) f[i] = Boxes[i]->isChecked();
+  return f;
+}
+
+}  // namespace
+
+TEventsSnapshot TformEvents::Snapshot() const {
+  TEventsSnapshot s;
+  for (const TFieldBinding& f : Fields()) s.values.push_back(ControlValue(f));
+  s.hs = Checked(cbHS);
+  s.hv = Checked(cbHV);
+  s.fs = Checked(cbFS);
+  s.fv = Checked(cbFV);
+  const auto buttons = ModeButtons();
+  for (size_t i = 0; i < 7; ++i) s.modes[i] = buttons[i]->isChecked();
+  if (QCheckBox* keys = KeysTouchBox()) s.keysTouch = keys->isChecked();
+  s.keysShown = KeysTouchLabel() != nullptr;
+  for (size_t i = 0; i < 4; ++i) {
+    s.reg6.purpose[i] = Reg6CB[i + 3]->currentIndex();
+    s.reg6.delay[i] = Reg6ED[i + 3]->text().toStdString();
+  }
+  s.reg6.sabotage = Reg6SAB->currentIndex();
+  s.reg6.sabotageDelay = Reg6EDSAB->text().toStdString();
+  s.alarm1 = cb1->currentIndex();
+  s.alarm2 = cb2->currentIndex();
+  s.andLogic = num1rb1->isChecked();
+  s.block = rbBlock1->isChecked() ? 1 : rbBlock2->isChecked() ? 2 : rbBlock3->isChecked() ? 3 : 0;
+  s.layout = AnalogLayout();
+  s.an1 = {cbAn11->currentIndex(), cbAn12->currentIndex(), cbAn13->currentIndex()};
+  s.an2 = {cbAn21->currentIndex(), cbAn22->currentIndex(), cbAn23->currentIndex()};
+  s.period = cb73->currentIndex();
+  s.onTime = cb74->currentIndex();
+  s.fobInput = GenTrInputAt(cbGenTr->currentIndex());
+  return s;
 }

@@ -45,6 +45,7 @@ QString Reg6Delay(const QString& text);    // mode 6 delays: digits only, at mos
 bool Tenths(const QString& text, int& tenths);
 }  // namespace EventsInput
 
+struct TEventsSnapshot;
 class TformEvents : public TformIncl {
   Q_OBJECT
  public:
@@ -63,6 +64,8 @@ class TformEvents : public TformIncl {
   int WorkMode() const;
   // The analog input layout shown: 1, 2 or 3 (0: none).
   int AnalogLayout() const;
+  // What a write of the page sends, as the page holds it now.
+  TEventsSnapshot Snapshot() const;
   // Shows the pair of analog mode lists of layout 1, 2 or 3; another value changes nothing.
   void SetAnalogLayout(int Layout);
   // Applies the rules of the work mode, the analog sensors and the panel line.

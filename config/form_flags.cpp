@@ -17,8 +17,8 @@
 #include "config/form_events.h"
 #include "config/page_host.h"
 #include "config/main_thread.h"
-#include "config/out_array.h"
 #include "config/page_controls.h"
+#include "config/session_window.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -66,11 +66,11 @@ class THeaderCell : public QStyledItemDelegate {
 bool ReadFlags(TFieldContext& ctx) {
   TFlags8 triggered{}, restored{};
   if (!ctx.controller.Device()->ReadMFlag(triggered, restored)) return true;  // nothing shown
-  auto& page = static_cast<TformFlags&>(ctx.page);
-  TOutArray& out = *ctx.controller.FOutArray;
+  TSessionWindow& window = ctx.controller.Window();
   for (size_t k = 0; k < 8; ++k) {
-    if (triggered[k]) out.AddControlText(page.shs[k], "clLime");
-    if (restored[k]) out.AddControlText(page.shv[k], "clLime");
+    const QString n = QString::number(k + 1);
+    if (triggered[k]) window.PostControlText({ctx.field.page, "shs" + n}, "clLime");
+    if (restored[k]) window.PostControlText({ctx.field.page, "shv" + n}, "clLime");
   }
   return true;
 }

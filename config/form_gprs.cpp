@@ -12,6 +12,7 @@
 
 #include "config/controller.h"
 #include "config/page_host.h"
+#include "config/session_window.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -96,7 +97,7 @@ bool RefuseShortPassword(TFieldContext& ctx) {
   TformGPRS& page = PageOf(ctx);
   bool refused = false;
   UiSync::Call([&] {
-    refused = page.etPswd->text().size() < kPasswordLength;
+    refused = ctx.controller.Window().ControlText(ctx.At("etPswd")).size() < kPasswordLength;
     if (refused) page.ShowPasswordError();
   });
   return !refused;

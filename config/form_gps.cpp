@@ -16,7 +16,7 @@
 #include "config/controller.h"
 #include "config/page_host.h"
 #include "config/main_thread.h"
-#include "config/out_array.h"
+#include "config/session_window.h"
 #include "config/settings_files.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
@@ -51,8 +51,6 @@ QStringList MinuteItems(int Lang) {
   return items;
 }
 
-TformGPS& PageOf(TFieldContext& ctx) { return static_cast<TformGPS&>(ctx.page); }
-
 // "tunfix": 255 = no restart; any other value checks CheckBox1 and shows
 // "10 мин".
 bool ReadTunFix(TFieldContext& ctx) {
@@ -61,8 +59,8 @@ bool ReadTunFix(TFieldContext& ctx) {
   const bool ok = c.Device()->ReadTunFix(value);
   c.HighlightField(ctx.field, ok);
   if (ok) {
-    c.FOutArray->AddControlBool(PageOf(ctx).CheckBox1, value != 255);
-    if (value != 255) c.FOutArray->AddControlInt(PageOf(ctx).cbTunfix, kTunFixReadItem);
+    c.Window().PostControlText(ctx.At("CheckBox1"), value != 255 ? "-1" : "0");
+    if (value != 255) c.Window().PostControlText(ctx.At("cbTunfix"), QString::number(kTunFixReadItem));
   }
   return true;
 }
@@ -70,7 +68,7 @@ bool ReadTunFix(TFieldContext& ctx) {
 bool WriteTunFix(TFieldContext& ctx) {
   TController& c = ctx.controller;
   bool restart = false;
-  UiSync::Call([&] { restart = PageOf(ctx).CheckBox1->isChecked(); });
+  UiSync::Call([&] { restart = c.Window().ControlChecked(ctx.At("CheckBox1")); });
   if (restart && (ctx.value.index < 0 || ctx.value.index >= kMinuteItems)) {
     c.FieldNotWritten(ctx.field, std::to_string(ctx.value.index));
     c.HighlightField(ctx.field, false);
@@ -86,17 +84,16 @@ bool WriteGlTune(TFieldContext& ctx) {
   TController& c = ctx.controller;
   const bool standard = ctx.value.flag;
   const bool ok = c.Device()->WriteGlTune(standard ? "00" : "FF");
-  c.HighlightField(standard ? ctx.field.label : ctx.field.label2, ok);
+  c.HighlightField(ctx.At(standard ? ctx.field.row->label : ctx.field.row->label2), ok);
   return true;
 }
 
 // "doublgps" as this page maps it (the Common page maps 0x00 and 0x55 the
 // other way round); no label is coloured.
 bool ReadReceiverMode(TFieldContext& ctx) {
-  TformGPS& page = PageOf(ctx);
   const int32_t mode = ctx.controller.Device()->ReadDoubleGps();
-  QRadioButton* button = mode == 0x00 ? page.g12 : mode == 0x55 ? page.g13 : mode == 0xFF ? page.g11 : nullptr;
-  if (button) ctx.controller.FOutArray->AddControlBool(button, true);
+  const char* button = mode == 0x00 ? "g12" : mode == 0x55 ? "g13" : mode == 0xFF ? "g11" : nullptr;
+  if (button) ctx.controller.Window().PostControlText(ctx.At(button), "-1");
   return true;
 }
 
@@ -104,7 +101,7 @@ bool ReadReceiverMode(TFieldContext& ctx) {
 bool WriteReceiverMode(TFieldContext& ctx) {
   TController& c = ctx.controller;
   const bool ok = c.Device()->WriteDoubleGps();
-  for (QLabel* label : {PageOf(ctx).Label2, PageOf(ctx).Label3, PageOf(ctx).Label4}) c.HighlightField(label, ok);
+  for (const char* label : {"Label2", "Label3", "Label4"}) c.HighlightField(ctx.At(label), ok);
   return true;
 }
 

@@ -20,7 +20,7 @@
 #include "config/form_events.h"
 #include "config/page_host.h"
 #include "config/main_thread.h"
-#include "config/out_array.h"
+#include "config/session_window.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -47,7 +47,7 @@ bool EndUpdate(TFieldContext& ctx) {
 bool ReadSwitch(TFieldContext& ctx) {
   bool on = false;
   ctx.controller.Device()->ReadTouchOn(on);
-  ctx.controller.FOutArray->AddControlBool(ctx.field.control, on);
+  ctx.controller.Window().PostControlText(ctx.At(ctx.field.row->control), on ? "-1" : "0");
   return true;
 }
 
@@ -56,7 +56,7 @@ bool ReadSwitch(TFieldContext& ctx) {
 // sent it. The result is not shown.
 bool WriteKeyHistory(TFieldContext& ctx) {
   bool shown = false;
-  UiSync::Call([&] { shown = !ctx.field.control->isHidden(); });
+  UiSync::Call([&] { shown = !ctx.controller.Window().ControlHidden(ctx.At(ctx.field.row->control)); });
   TDevKorvant& device = *ctx.controller.Device();
   if (shown)
     device.WriteIdTm(ctx.value.flag);
@@ -68,14 +68,13 @@ bool WriteKeyHistory(TFieldContext& ctx) {
 // Slots are read in order until one fails; the failure is told in a box.
 bool ReadKeys(TFieldContext& ctx) {
   TController& c = ctx.controller;
-  QTreeWidget* list = KeysPage(ctx).lv1;
   for (int i = 0; i < TformKeys::kSlots; ++i) {
     std::string code;
     if (!c.Device()->ReadKey(code, i)) {
-      c.FOutArray->AddMessage(QString::fromStdString(SharedTexts().strstr30) + " " + QString::number(i + 1));
+      c.Window().PostMessage(QString::fromStdString(SharedTexts().strstr30) + " " + QString::number(i + 1));
       break;
     }
-    c.FOutArray->AddFullList(list, QString::number(i + 1), {QString::fromStdString(code)});
+    c.Window().PostListRow(ctx.At("lv1"), QString::number(i + 1), {QString::fromStdString(code)});
   }
   return true;
 }

@@ -41,6 +41,8 @@
 #include "config/f_param.h"
 #include "config/form_about.h"
 #include "config/form_common.h"
+#include "config/events_codes.h"
+#include "config/events_snapshot.h"
 #include "config/form_events.h"
 #include "config/form_gps.h"
 #include "config/form_history.h"
@@ -56,6 +58,7 @@
 #include "config/main_thread.h"
 #include "config/mkey_change.h"
 #include "config/out_appliers.h"
+#include "config/page_controls.h"
 #include "config/page_fields.h"
 #include "config/out_array.h"
 #include "config/settings_files.h"
@@ -1052,6 +1055,48 @@ QString TformMain::ControlText(const TControlAddress& at) const {
 void TformMain::PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) {
   FOutArray->AddFullListAt([this, list] { return FindControl(list); }, caption, columns);
 }
+
+void TformMain::PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) {
+  FOutArray->AddGridCellAt([this, grid] { return FindControl(grid); }, text, row, col);
+}
+
+void TformMain::ApplyQueued() { DrainOutQueue(*FOutArray); }
+
+TEventsSnapshot TformMain::EventsSnapshot() const { return formEvents->Snapshot(); }
+
+void TformMain::SetEventsReg6Updating(bool on) { formEvents->FReg6Updating = on; }
+
+int TformMain::ApplyEventsMode(int mode) {
+  DrainOutQueue(*FOutArray);
+  // Also when the window is draining its queue already (a message box open).
+  if (mode >= 1 && mode <= 7) SetRadioChecked(formEvents->ModeButtons()[static_cast<size_t>(mode - 1)], true);
+  return formEvents->WorkMode();
+}
+
+void TformMain::FillEventsReg6(const EventsCodes::TReg6Reply& reply) {
+  TformEvents& page = *formEvents;
+  for (size_t i = 0; i < 4; ++i) {
+    page.Reg6CB[i + 3]->setCurrentIndex(reply.purpose[i]);
+    if (reply.delay[i]) page.Reg6ED[i + 3]->setText(QString::number(*reply.delay[i]));
+    page.Reg6CB3Change(page.Reg6CB[i + 3]);
+  }
+  page.Reg6SAB->setCurrentIndex(reply.sabotage);
+  if (reply.sabotageDelay) page.Reg6EDSAB->setText(QString::number(*reply.sabotageDelay));
+  page.Reg6CB3Change(page.Reg6SAB);
+}
+
+int TformMain::EventsAnalogLayout() const { return formEvents->AnalogLayout(); }
+
+void TformMain::ApplyEventsInputLayout() {
+  DrainOutQueue(*FOutArray);
+  formEvents->UpdateInputLayout();
+}
+
+int TformMain::EventsFobItem(int input) const {
+  return formEvents->GenTrIndexOf(formEvents->Text(QString("strenter%1").arg(input).toLatin1().constData()));
+}
+
+QString TformMain::EventsBlockTitle() const { return formEvents->rgBlock->title(); }
 
 bool TformMain::HistoryInDms() const { return formHistory && formHistory->DmsFormat(); }
 

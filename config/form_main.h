@@ -208,6 +208,14 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void OfferFirmwareUpdate(const TPanelIdentity& panel) override;
   QString WindowText(const char* id) const override;
   TformEvents* EventsPage() const override { return formEvents; }
+  TEventsSnapshot EventsSnapshot() const override;
+  void SetEventsReg6Updating(bool on) override;
+  int ApplyEventsMode(int mode) override;
+  void FillEventsReg6(const EventsCodes::TReg6Reply& reply) override;
+  int EventsAnalogLayout() const override;
+  void ApplyEventsInputLayout() override;
+  int EventsFobItem(int input) const override;
+  QString EventsBlockTitle() const override;
   TformRDlg* FobDialog() const override { return formRDlg; }
   void PostControlText(const TControlAddress& at, const QString& text) override;
   void PostControlColor(const TControlAddress& at, const QColor& color) override;
@@ -220,6 +228,8 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QString FieldTitle(const TFieldBinding& field) const override;
   QString ControlText(const TControlAddress& at) const override;
   void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) override;
+  void PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) override;
+  void ApplyQueued() override;
   bool HistoryInDms() const override;
   void SetControlVisible(const TControlAddress& at, bool visible) override;
   void SetControlEnabled(const TControlAddress& at, bool enabled) override;

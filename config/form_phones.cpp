@@ -16,9 +16,8 @@
 
 #include "config/controller.h"
 #include "config/page_host.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
 #include "config/page_controls.h"
+#include "config/session_window.h"
 #include "config/translation.h"
 #include "config/ui_sync.h"
 #include "link/dev_korvant.h"
@@ -64,7 +63,7 @@ bool WriteEnabled(TFieldContext& ctx) {
   bool on = ctx.value.flag;
   if (noNumbers && on) {
     on = false;
-    ctx.controller.FOutArray->AddControlBool(page.cbPhones, false);
+    ctx.controller.Window().PostControlText(ctx.At("cbPhones"), "0");
   }
   ctx.controller.HighlightField(ctx.field, ctx.controller.Device()->WriteIngEnabled(on));
   return true;
@@ -76,7 +75,7 @@ bool ReadNumbers(TFieldContext& ctx) {
   for (int i = 0; i < TformPhones::kNumbers; ++i) {
     std::string number;
     const bool ok = ctx.controller.Device()->ReadIngNumber(i, number);
-    if (ok) ctx.controller.FOutArray->AddGridCell(page.SG1, QString::fromStdString(number), i + 1, 1);
+    if (ok) ctx.controller.Window().PostGridCell(ctx.At("SG1"), QString::fromStdString(number), i + 1, 1);
     UiSync::Call([&] { page.HighlightNumber(i + 1, ok); });
   }
   return true;
@@ -105,19 +104,19 @@ bool ReadDispatcherLink(TFieldContext& ctx) {
     int32_t n = 0;
     if (c.Device()->ReadDisp(text) && korcodec::ParseHex(text, n) && n >= 0) {
       if (n == kDispOn) {
-        c.FOutArray->AddControlBool(page.rbDispOn, true);
+        c.Window().PostControlText(ctx.At("rbDispOn"), "-1");
       } else if (n == kDispOff) {
-        c.FOutArray->AddControlBool(page.rbDispOff, true);
+        c.Window().PostControlText(ctx.At("rbDispOff"), "-1");
       } else {
-        c.FOutArray->AddControlBool(page.rbDispOnTime, true);
-        c.FOutArray->AddControlText(page.etTime, QString::number(n));
+        c.Window().PostControlText(ctx.At("rbDispOnTime"), "-1");
+        c.Window().PostControlText(ctx.At("etTime"), QString::number(n));
       }
     }
   } catch (...) {
     error = std::current_exception();
   }
   UiSync::Call([&] {
-    DrainOutQueue(*c.FOutArray);
+    c.Window().ApplyQueued();
     page.UpdateDispatchControls();
   });
   if (error) std::rethrow_exception(error);
@@ -132,10 +131,10 @@ bool WriteDispatcherLink(TFieldContext& ctx) {
   bool on = false, off = false;
   QString time, title;
   UiSync::Call([&] {
-    DrainOutQueue(*c.FOutArray);
-    on = page.rbDispOn->isChecked();
-    off = page.rbDispOff->isChecked();
-    time = page.etTime->text();
+    c.Window().ApplyQueued();
+    on = c.Window().ControlChecked(ctx.At("rbDispOn"));
+    off = c.Window().ControlChecked(ctx.At("rbDispOff"));
+    time = c.Window().ControlText(ctx.At("etTime"));
     title = page.RzRadioGroup1->title().trimmed();
   });
   int32_t value = kDispOff;

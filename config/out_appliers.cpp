@@ -163,7 +163,7 @@ void ApplyControlColor(QObject* Control, const QString& ColorText) {
 }
 
 void ApplyGridCell(const TOutStringGrid& E) {
-  auto* grid = qobject_cast<QTableWidget*>(E.FGrid.data());
+  auto* grid = qobject_cast<QTableWidget*>(E.FFind ? E.FFind() : E.FGrid.data());
   if (!grid) return;
   if (E.FRow < 0 || E.FRow >= grid->rowCount() || E.FCol < 0 || E.FCol >= grid->columnCount())
     throw std::out_of_range("grid index out of range");

@@ -129,6 +129,15 @@ void TOutArray::AddGridCell(QWidget* Grid, const QString& Text, int32_t Row, int
   Add(std::move(e));
 }
 
+void TOutArray::AddGridCellAt(TControlFinder Find, const QString& Text, int32_t Row, int32_t Col) {
+  auto e = std::make_unique<TOutStringGrid>();
+  e->FFind = std::move(Find);
+  e->FText = Text;
+  e->FRow = Row;
+  e->FCol = Col;
+  Add(std::move(e));
+}
+
 uint8_t TOutArray::PeekKind() const {
   std::lock_guard<std::mutex> guard(FLock);
   if (FReadIndex == FWriteIndex) return okNone;

@@ -106,6 +106,7 @@ class TOutStringGrid : public TOutElement {
  public:
   TOutStringGrid() : TOutElement(okGridCell) {}
   QPointer<QWidget> FGrid;  // QTableWidget
+  TControlFinder FFind;     // set in place of FGrid: the grid by name
   int32_t FRow = 0;
   int32_t FCol = 0;
   QString FText;
@@ -136,6 +137,7 @@ class TOutArray {
   void AddControlColorAt(TControlFinder Find, const QColor& Color);
   void AddFullListAt(TControlFinder Find, const QString& Caption, const QStringList& SubItems);  // kind 7
   void AddGridCell(QWidget* Grid, const QString& Text, int32_t Row, int32_t Col);
+  void AddGridCellAt(TControlFinder Find, const QString& Text, int32_t Row, int32_t Col);  // kind 10
 
   // ---- consumer: the window's thread only ----
   // Kind of the next element, 0 when nothing is pending.

@@ -17,9 +17,12 @@
 #include "config/firmware_condition.h"
 
 class QColor;
-class TformEvents;
 class TformIncl;
 class QWidget;
+struct TEventsSnapshot;
+namespace EventsCodes {
+struct TReg6Reply;
+}
 struct TFieldBinding;
 struct TFieldValue;
 struct TPageInfo;
@@ -56,6 +59,8 @@ class TSessionWindow {
   virtual void PostControlColor(const TControlAddress& at, const QColor& color) = 0;
   // A row added to a list: its caption and the texts of the further columns.
   virtual void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) = 0;
+  // A grid's cell set to a text.
+  virtual void PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) = 0;
   // The key-fob dialog's OK ends learning (true) or just closes it (false).
   virtual void SetFobDialogLearning(bool learning) = 0;
   // A click on the toolbar's disconnect button; it acts only while the button
@@ -99,6 +104,8 @@ class TSessionWindow {
   virtual void SetControlEnabled(const TControlAddress& at, bool enabled) = 0;
   // The GPS page's access button and packet panel follow the receiver access.
   virtual void ShowGpsAccess(bool on) = 0;
+  // Everything queued so far applied at once, in order.
+  virtual void ApplyQueued() = 0;
 
   // ---- pages (any thread: they live as long as the window) ----
   virtual const std::vector<TSessionPage>& Pages() const = 0;  // creation order
@@ -111,7 +118,21 @@ class TSessionWindow {
   virtual std::vector<TFieldValue> FieldValues(const TformIncl& page) const = 0;
   virtual QString FieldTitle(const TFieldBinding& field) const = 0;
   // The pages and dialogs whose exchanges the session runs.
-  virtual TformEvents* EventsPage() const = 0;
+  // Window's thread: the Events page's state that a write sends.
+  virtual TEventsSnapshot EventsSnapshot() const = 0;
+  // The Events page during a read (window's thread). The mode 6 table's lists
+  // change without their handlers while the flag is set.
+  virtual void SetEventsReg6Updating(bool on) = 0;
+  // What is queued applied, then work mode Mode's button checked (1..7; any
+  // other value checks none); the work mode the page shows then.
+  virtual int ApplyEventsMode(int mode) = 0;
+  virtual void FillEventsReg6(const EventsCodes::TReg6Reply& reply) = 0;
+  virtual int EventsAnalogLayout() const = 0;
+  // What is queued applied, then the inputs laid out for it.
+  virtual void ApplyEventsInputLayout() = 0;
+  // The key-fob list's item that names input Input.
+  virtual int EventsFobItem(int input) const = 0;
+  virtual QString EventsBlockTitle() const = 0;  // the immobiliser group's title
   virtual QWidget* MemoControl() const = 0;  // the log
 
   // ---- state kept beyond a session (any thread) ----

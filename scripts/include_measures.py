@@ -25,7 +25,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # is the window's.
 SESSION = {
     "boot_exchange", "controller", "controller_boot", "controller_fields", "controller_flags_keys",
-    "controller_gps", "controller_history", "disable_nesting", "events_codes", "events_exchange", "field_rows",
+    "controller_gps", "controller_history", "disable_nesting", "events_codes", "events_exchange", "events_snapshot",
+    "field_rows",
     "firmware_condition", "firmware_image", "firmware_worker", "gps_packets", "hex_update",
     "history_rows", "intel_hex", "log_memo_writer", "main_thread", "out_array", "outputs_fobs",
     "page_info", "panel_identity", "scoped_flag", "session_window", "translation", "ui_sync", "update_thread",

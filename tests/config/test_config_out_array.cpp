@@ -99,14 +99,19 @@ TEST(OutArray, ControlsByNameAreFoundWhenApplied) {
   q.AddControlTextAt(finder("etKey"), "A1");
   q.AddControlTextAt(finder("missing"), "lost");
   q.AddControlColorAt(finder("lbKey"), Qt::blue);
+  q.AddGridCellAt(finder("SG1"), "+79001234567", 1, 1);
   auto* edit = new QLineEdit(&page);  // made after the adds: found by name only now
   edit->setObjectName("etKey");
   auto* label = new QLabel(&page);
   label->setObjectName("lbKey");
   const QColor before = label->palette().color(QPalette::WindowText);
   ASSERT_EQ(q.PeekKind(), okControl);
-  EXPECT_EQ(DrainOutQueue(q), 3);
+  auto* grid = new QTableWidget(3, 2, &page);
+  grid->setObjectName("SG1");
+  EXPECT_EQ(DrainOutQueue(q), 4);
   EXPECT_EQ(edit->text(), "A1");
+  ASSERT_NE(grid->item(1, 1), nullptr);
+  EXPECT_EQ(grid->item(1, 1)->text(), "+79001234567");
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
   EXPECT_NE(before, QColor(Qt::blue));
 }
