@@ -1,12 +1,10 @@
 #include "config/controller.h"
 
-#include <QColor>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
-#include "config/out_array.h"
 #include "config/page_info.h"
 #include "config/panel_identity.h"
 #include "config/session_window.h"
@@ -28,10 +26,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TController::TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
+TController::TController(TModemWorker* modem, TSessionWindow* window, bool modemMode,
                          bool waitReady, const TControllerTimings& timings)
     : FModem(modem),
-      FOutArray(outArray),
       FDevice(new TDevKorvant(modem)),
       FWindow(window),
       FModemMode(modemMode),
@@ -67,12 +64,8 @@ void TController::ShowPage(TformIncl* page) {
   UiSync::Call([this, page] { FWindow->ShowPage(page); });
 }
 
-void TController::HighlightField(QWidget* label, bool ok) {
-  if (label) FOutArray->AddControlColor(label, ok ? QColor(Qt::blue) : QColor(Qt::red));
-}
-
 void TController::HighlightField(const TControlAddress& label, bool ok) {
-  FWindow->PostControlColor(label, ok ? QColor(Qt::blue) : QColor(Qt::red));
+  FWindow->PostFieldResult(label, ok);
 }
 
 // ---------------------------------------------------------------- session

@@ -22,18 +22,14 @@
 #include <string>
 #include <vector>
 
-#include <QColor>
 #include <QString>
 
 #include "config/boot_exchange.h"
 #include "config/disable_nesting.h"
 #include "config/firmware_condition.h"
 
-class QObject;
-class QWidget;
 class TDevKorvant;
 class TModemWorker;
-class TOutArray;
 class TformIncl;
 class TSessionWindow;
 struct TControlAddress;
@@ -60,7 +56,7 @@ class TController {
   // Created on the window's thread. `modemMode` is the connection kind chosen
   // in the connection dialog (the window shows the number in status panel 1);
   // `waitReady` is the connection dialog's "wait for device readiness" box.
-  TController(TModemWorker* modem, TOutArray* outArray, TSessionWindow* window, bool modemMode,
+  TController(TModemWorker* modem, TSessionWindow* window, bool modemMode,
               bool waitReady, const TControllerTimings& timings = TControllerTimings());
   ~TController();
   TController(const TController&) = delete;
@@ -88,7 +84,6 @@ class TController {
   void WritePage();
   void ReadAllPages();
   void WriteAllPages();
-  void HighlightField(QWidget* label, bool ok);
   void HighlightField(const TControlAddress& label, bool ok);
 
   // ---- field rows of a page (command loop) ----
@@ -193,7 +188,6 @@ class TController {
 
   std::atomic<TformIncl*> FCurrentPage{nullptr};
   TModemWorker* FModem;
-  TOutArray* FOutArray;
   uint64_t FLastKeepAlive = 0;  // monotonic ms of the last keep-alive read
   int32_t FHistoryBackPos = -1;
   int32_t FHistoryFwdPos = -1;

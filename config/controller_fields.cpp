@@ -92,7 +92,7 @@ void TController::ReadFields(TformIncl& Page) {
     const TFieldRow& row = *f.row;
     if (!row.when.Holds(id)) continue;
     if (row.read) {
-      TFieldContext ctx{*this, Page, f, none};
+      TFieldContext ctx{*this, f, none};
       if (!row.read(ctx)) break;
       continue;
     }
@@ -111,7 +111,7 @@ void TController::WriteFields(TformIncl& Page) {
     const TFieldRow& row = *f.row;
     if (!row.when.Holds(id)) continue;
     if (row.write) {
-      TFieldContext ctx{*this, Page, f, values[i]};
+      TFieldContext ctx{*this, f, values[i]};
       if (!row.write(ctx)) break;
       continue;
     }

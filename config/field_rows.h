@@ -24,7 +24,6 @@ class QLabel;
 class QWidget;
 class TController;
 class TDevKorvant;
-class TformIncl;
 
 enum class TFieldKind : uint8_t {
   Group,      // a group box with a grid of its own; holds the rows that name it
@@ -86,12 +85,11 @@ struct TPanelAccess {
 struct TFieldBinding;
 struct TControlAddress;
 
-// What a hook row's code gets: the controller (device, queue, identity), the
-// page, the row's controls and, in a write, the value its control held when
-// the write started.
+// What a hook row's code gets: the controller (device, window, identity), the
+// row's controls and, in a write, the value its control held when the write
+// started. The row's page is reached through the window, by name (At).
 struct TFieldContext {
   TController& controller;
-  TformIncl& page;
   const TFieldBinding& field;
   const TFieldValue& value;
   // A control of the row's page by name.

@@ -89,16 +89,14 @@ constexpr TFieldRow PortRow(const char* control, const char* group, const char* 
           .panel = panel};
 }
 
-TformGPRS& PageOf(TFieldContext& ctx) { return static_cast<TformGPRS&>(ctx.page); }
-
 // A write with a short identification password would lock the panel out of
 // its server: the whole page is refused, and the loop waits for the box.
 bool RefuseShortPassword(TFieldContext& ctx) {
-  TformGPRS& page = PageOf(ctx);
+  TSessionWindow& window = ctx.controller.Window();
   bool refused = false;
   UiSync::Call([&] {
-    refused = ctx.controller.Window().ControlText(ctx.At("etPswd")).size() < kPasswordLength;
-    if (refused) page.ShowPasswordError();
+    refused = window.ControlText(ctx.At("etPswd")).size() < kPasswordLength;
+    if (refused) window.ShowGprsPasswordError();
   });
   return !refused;
 }
@@ -120,14 +118,14 @@ bool ReadRestartTime(TFieldContext& ctx) {
   ctx.controller.HighlightField(ctx.field, ok);
   if (ok) {
     TFieldValue v;
-    v.index = 10 - PageOf(ctx).FMRstBase.load();
+    v.index = 10 - ctx.controller.Window().GprsRestartTimeBase();
     ctx.controller.PostFieldValue(ctx.field, v);
   }
   return true;
 }
 
 bool WriteRestartTime(TFieldContext& ctx) {
-  const bool ok = ctx.controller.Device()->WriteTimeGpRes(ctx.value.index + PageOf(ctx).FMRstBase.load());
+  const bool ok = ctx.controller.Device()->WriteTimeGpRes(ctx.value.index + ctx.controller.Window().GprsRestartTimeBase());
   ctx.controller.HighlightField(ctx.field, ok);
   return true;
 }

@@ -29,16 +29,14 @@
 
 namespace {
 
-TformKeys& KeysPage(TFieldContext& ctx) { return static_cast<TformKeys&>(ctx.page); }
-
 // The read and the write of the page run with the work-mode check off.
 bool BeginUpdate(TFieldContext& ctx) {
-  KeysPage(ctx).SetUpdating(true);
+  ctx.controller.Window().SetKeysUpdating(true);
   return true;
 }
 
 bool EndUpdate(TFieldContext& ctx) {
-  KeysPage(ctx).SetUpdating(false);
+  ctx.controller.Window().SetKeysUpdating(false);
   return true;
 }
 
@@ -92,8 +90,8 @@ bool WriteKeys(TFieldContext& ctx) {
   QStringList codes;
   QString column;
   UiSync::Call([&] {
-    codes = KeysPage(ctx).KeyCodes();
-    column = KeysPage(ctx).lv1->headerItem()->text(1);
+    codes = ctx.controller.Window().KeyCodes();
+    column = ctx.controller.Window().KeyColumnTitle();
   });
   TDevKorvant& device = *ctx.controller.Device();
   for (int i = 0; i < TformKeys::kSlots; ++i) {

@@ -820,7 +820,7 @@ void TformMain::tbtnConnectClick() {
       RzProgressBar1->reset();  // no progress of an earlier session stays on screen
       StatusBar1Panels[0]->setText(dlg.PortText());
       StatusBar1Panels[1]->setText(modem ? dlg.PhoneNumber() : QString());
-      FController = new TController(FModem, FOutArray, this, modem, dlg.WaitReady(), FControllerTimings);
+      FController = new TController(FModem, this, modem, dlg.WaitReady(), FControllerTimings);
       if (FTuneController) FTuneController(*FController);
       FMainThread = new TMainThread(FController);
       const int serial = ++FSessionSerial;
@@ -1048,8 +1048,34 @@ bool TformMain::ControlHidden(const TControlAddress& at) const {
 }
 
 QString TformMain::ControlText(const TControlAddress& at) const {
-  auto* edit = qobject_cast<QLineEdit*>(FindControl(at));
-  return edit ? edit->text() : QString();
+  QObject* control = FindControl(at);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
+  return QString();
+}
+
+void TformMain::SetKeysUpdating(bool on) {
+  if (formKeys) formKeys->SetUpdating(on);
+}
+
+QStringList TformMain::KeyCodes() const { return formKeys ? formKeys->KeyCodes() : QStringList(); }
+
+QString TformMain::KeyColumnTitle() const { return formKeys ? formKeys->lv1->headerItem()->text(1) : QString(); }
+
+int TformMain::GprsRestartTimeBase() const { return formGPRS ? formGPRS->FMRstBase.load() : 0; }
+
+void TformMain::ShowGprsPasswordError() {
+  if (formGPRS) formGPRS->ShowPasswordError();
+}
+
+QStringList TformMain::PhoneNumbers() const { return formPhones ? formPhones->Numbers() : QStringList(); }
+
+void TformMain::HighlightPhoneNumber(int n, bool ok) {
+  if (formPhones) formPhones->HighlightNumber(n, ok);
+}
+
+void TformMain::UpdatePhoneDispatchControls() {
+  if (formPhones) formPhones->UpdateDispatchControls();
 }
 
 void TformMain::PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) {
@@ -1122,8 +1148,8 @@ void TformMain::PostControlText(const TControlAddress& at, const QString& text) 
   FOutArray->AddControlTextAt([this, at] { return FindControl(at); }, text);
 }
 
-void TformMain::PostControlColor(const TControlAddress& at, const QColor& color) {
-  FOutArray->AddControlColorAt([this, at] { return FindControl(at); }, color);
+void TformMain::PostFieldResult(const TControlAddress& label, bool ok) {
+  FOutArray->AddControlColorAt([this, label] { return FindControl(label); }, ok ? QColor(Qt::blue) : QColor(Qt::red));
 }
 
 void TformMain::SetFobDialogLearning(bool learning) {

@@ -218,7 +218,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QString EventsBlockTitle() const override;
   TformRDlg* FobDialog() const override { return formRDlg; }
   void PostControlText(const TControlAddress& at, const QString& text) override;
-  void PostControlColor(const TControlAddress& at, const QColor& color) override;
+  void PostFieldResult(const TControlAddress& label, bool ok) override;
   void SetFobDialogLearning(bool learning) override;
   bool ControlChecked(const TControlAddress& at) const override;
   bool ControlHidden(const TControlAddress& at) const override;
@@ -240,6 +240,14 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QWidget* FindPage(const QString& name) const;
   QObject* FindControl(const TControlAddress& at) const;
   QWidget* MemoControl() const override;
+  void SetKeysUpdating(bool on) override;
+  QStringList KeyCodes() const override;
+  QString KeyColumnTitle() const override;
+  int GprsRestartTimeBase() const override;
+  void ShowGprsPasswordError() override;
+  QStringList PhoneNumbers() const override;
+  void HighlightPhoneNumber(int n, bool ok) override;
+  void UpdatePhoneDispatchControls() override;
 
   // ---- what a page asks of the window (page_host.h) ----
   TController* Session() const override { return FController; }

@@ -49,15 +49,12 @@ constexpr const char* kNumbersSection = "EnPhones";
 
 std::string NumberKey(int n) { return "EnPhone" + std::to_string(n); }
 
-TformPhones& PageOf(TFieldContext& ctx) { return static_cast<TformPhones&>(ctx.page); }
-
 // With no number at all the engineering numbers are switched off, on the page
 // as on the panel.
 bool WriteEnabled(TFieldContext& ctx) {
-  TformPhones& page = PageOf(ctx);
   bool noNumbers = false;
   UiSync::Call([&] {
-    const QStringList numbers = page.Numbers();
+    const QStringList numbers = ctx.controller.Window().PhoneNumbers();
     noNumbers = std::all_of(numbers.begin(), numbers.end(), [](const QString& n) { return n.isEmpty(); });
   });
   bool on = ctx.value.flag;
@@ -71,23 +68,23 @@ bool WriteEnabled(TFieldContext& ctx) {
 
 // A number that could not be read stays empty; its row number shows the result.
 bool ReadNumbers(TFieldContext& ctx) {
-  TformPhones& page = PageOf(ctx);
+  TSessionWindow& window = ctx.controller.Window();
   for (int i = 0; i < TformPhones::kNumbers; ++i) {
     std::string number;
     const bool ok = ctx.controller.Device()->ReadIngNumber(i, number);
     if (ok) ctx.controller.Window().PostGridCell(ctx.At("SG1"), QString::fromStdString(number), i + 1, 1);
-    UiSync::Call([&] { page.HighlightNumber(i + 1, ok); });
+    UiSync::Call([&] { window.HighlightPhoneNumber(i + 1, ok); });
   }
   return true;
 }
 
 bool WriteNumbers(TFieldContext& ctx) {
-  TformPhones& page = PageOf(ctx);
+  TSessionWindow& window = ctx.controller.Window();
   QStringList numbers;
-  UiSync::Call([&] { numbers = page.Numbers(); });
+  UiSync::Call([&] { numbers = window.PhoneNumbers(); });
   for (int i = 0; i < TformPhones::kNumbers; ++i) {
     const bool ok = ctx.controller.Device()->WriteIngNumber(i, numbers[i].toStdString());
-    UiSync::Call([&] { page.HighlightNumber(i + 1, ok); });
+    UiSync::Call([&] { window.HighlightPhoneNumber(i + 1, ok); });
   }
   return true;
 }
@@ -97,7 +94,6 @@ bool WriteNumbers(TFieldContext& ctx) {
 // page, also when the read failed or the line broke down.
 bool ReadDispatcherLink(TFieldContext& ctx) {
   TController& c = ctx.controller;
-  TformPhones& page = PageOf(ctx);
   std::exception_ptr error;
   try {
     std::string text;
@@ -117,7 +113,7 @@ bool ReadDispatcherLink(TFieldContext& ctx) {
   }
   UiSync::Call([&] {
     c.Window().ApplyQueued();
-    page.UpdateDispatchControls();
+    c.Window().UpdatePhoneDispatchControls();
   });
   if (error) std::rethrow_exception(error);
   return true;
@@ -127,7 +123,6 @@ bool ReadDispatcherLink(TFieldContext& ctx) {
 // off for want of numbers) is applied.
 bool WriteDispatcherLink(TFieldContext& ctx) {
   TController& c = ctx.controller;
-  TformPhones& page = PageOf(ctx);
   bool on = false, off = false;
   QString time, title;
   UiSync::Call([&] {
@@ -135,7 +130,7 @@ bool WriteDispatcherLink(TFieldContext& ctx) {
     on = c.Window().ControlChecked(ctx.At("rbDispOn"));
     off = c.Window().ControlChecked(ctx.At("rbDispOff"));
     time = c.Window().ControlText(ctx.At("etTime"));
-    title = page.RzRadioGroup1->title().trimmed();
+    title = c.Window().ControlText(ctx.At("RzRadioGroup1")).trimmed();
   });
   int32_t value = kDispOff;
   if (on) {

@@ -16,7 +16,6 @@
 #include "config/boot_exchange.h"  // TFirmwareResume
 #include "config/firmware_condition.h"
 
-class QColor;
 class TformIncl;
 class QWidget;
 struct TEventsSnapshot;
@@ -53,10 +52,12 @@ class TSessionWindow {
   virtual void PostMemo(const QString& text, bool stamped = true) = 0;  // a log line
   virtual void PostMessage(const QString& text) = 0;                    // a message box
   // A control's value ("-1"/"0" for a Boolean, "ShowDlg" and the like for a
-  // dialog) and its colour, in the queue's order with the rest. A control the
-  // window does not find when it applies the element is skipped.
+  // dialog), and a label coloured with its field's result (blue when the
+  // panel took or gave the value, red when not), in the queue's order with the
+  // rest. A control the window does not find when it applies the element is
+  // skipped.
   virtual void PostControlText(const TControlAddress& at, const QString& text) = 0;
-  virtual void PostControlColor(const TControlAddress& at, const QColor& color) = 0;
+  virtual void PostFieldResult(const TControlAddress& label, bool ok) = 0;
   // A row added to a list: its caption and the texts of the further columns.
   virtual void PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) = 0;
   // A grid's cell set to a text.
@@ -98,7 +99,7 @@ class TSessionWindow {
   // pages and the key-fob dialog, which live as long as the window; the key
   // dialog ("formDKeys") only on the window's thread.
   virtual bool HasPage(const QString& name) const = 0;
-  virtual QString ControlText(const TControlAddress& at) const = 0;  // an edit's text
+  virtual QString ControlText(const TControlAddress& at) const = 0;  // an edit's text, a group's title
   // A control shown or hidden, enabled or disabled at once.
   virtual void SetControlVisible(const TControlAddress& at, bool visible) = 0;
   virtual void SetControlEnabled(const TControlAddress& at, bool enabled) = 0;
@@ -134,6 +135,26 @@ class TSessionWindow {
   virtual int EventsFobItem(int input) const = 0;
   virtual QString EventsBlockTitle() const = 0;  // the immobiliser group's title
   virtual QWidget* MemoControl() const = 0;  // the log
+
+  // ---- what some pages hold beyond their fields' controls ----
+  // The Keys page: while set, switching the keys by hand does not ask the
+  // panel for its work mode (any thread).
+  virtual void SetKeysUpdating(bool on) = 0;
+  // Window's thread: the key list's codes, first row first, and its code
+  // column's title as the memo names a slot.
+  virtual QStringList KeyCodes() const = 0;
+  virtual QString KeyColumnTitle() const = 0;
+  // The GPRS page: the minutes of the restart time list's first item (any thread).
+  virtual int GprsRestartTimeBase() const = 0;
+  // Window's thread: a write refused for a short identification password; the
+  // page's error box, answered before this returns.
+  virtual void ShowGprsPasswordError() = 0;
+  // The Phones page (window's thread): its engineering numbers, first first;
+  // number N's row coloured with its result; the dispatcher link's controls
+  // brought in line with the numbers' switch.
+  virtual QStringList PhoneNumbers() const = 0;
+  virtual void HighlightPhoneNumber(int n, bool ok) = 0;
+  virtual void UpdatePhoneDispatchControls() = 0;
 
   // ---- state kept beyond a session (any thread) ----
   // Receiver access as the GPS page holds it (false without the page).

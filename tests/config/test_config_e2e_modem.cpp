@@ -111,7 +111,7 @@ TEST_F(ModemTest, ACancelDuringTheHangUpLeavesItWhole) {
   modem.AtTimeoutMs = 2000;
   TControllerTimings timings;
   timings.HangUpRtsMs = 20;
-  TController controller(&modem, window_->FOutArray, window_.get(), true, false, timings);
+  TController controller(&modem, window_.get(), true, false, timings);
 
   std::thread loop([&] { controller.Disconnect(); });
   ASSERT_TRUE(panel_->WaitForLine("+++ATH", std::chrono::seconds(10)));
