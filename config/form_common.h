@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -15,22 +16,6 @@ class QLineEdit;
 class QRadioButton;
 class TMaskEdit;
 class TFormTranslator;
-
-// The page's input rules, as text in and text out.
-namespace CommonInput {
-// etPI on change: above 255 -> "255", not a number (empty included) -> "1".
-QString PIChange(const QString& text);
-// etPI on key up: "0" -> "1".
-QString PIKeyUp(const QString& text);
-// etGPST on change: above 255 -> "255", not a number -> "0".
-QString GPSTChange(const QString& text);
-// meSafemodon on change: blanks become "0"; below 10 -> "010", above 255 ->
-// "255", otherwise three digits with leading zeros.
-QString SafemodonChange(const QString& text);
-}  // namespace CommonInput
-
-// The Common page's rows, in the order they are built, read and written.
-std::span<const TFieldRow> CommonFields();
 
 class TformCommon : public TformIncl {
   Q_OBJECT

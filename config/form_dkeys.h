@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "config/page_rows.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,7 @@ class TFormTranslator;
 class TformDKeys : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kKeyLength = 16;
+  static constexpr int kKeyLength = KeyRows::kKeyLength;
 
   explicit TformDKeys(QWidget* Parent = nullptr);
 

@@ -17,6 +17,7 @@
 
 #include "config/firmware_condition.h"
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,23 +28,6 @@ class QPushButton;
 class QRadioButton;
 class TMaskEdit;
 class TFormTranslator;
-
-// The Events page's rows, in the order they are built.
-std::span<const TFieldRow> EventsFields();
-
-// The page's field rules, text in and text out; each runs on every change of
-// its field's text (typed, loaded from a settings file or read from the panel).
-namespace EventsInput {
-QString Me71(const QString& text);         // 5..20 s, two digits
-QString FeedPause(const QString& text);    // 0,5..4,0 s, one decimal, decimal comma
-QString FeedTime(const QString& text);     // 40..254 s, three digits
-QString Ident(const QString& text);        // 20..50 s, two digits
-QString IdentTime(const QString& text);    // 1..255 s, three digits
-QString Disound(const QString& text);      // 0..254 s, three digits
-QString Reg6Delay(const QString& text);    // mode 6 delays: digits only, at most 254
-// A decimal field's text ("0,5") as tenths of a second; false when it is none.
-bool Tenths(const QString& text, int& tenths);
-}  // namespace EventsInput
 
 struct TEventsSnapshot;
 class TformEvents : public TformIncl {

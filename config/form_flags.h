@@ -7,6 +7,7 @@
 #include <span>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QGridLayout;
 class QGroupBox;
@@ -16,9 +17,6 @@ class QTableWidget;
 class TController;
 class TFormTranslator;
 class TShape;
-
-// The Flags page's rows, in the order they are built and read.
-std::span<const TFieldRow> FlagsFields();
 
 class TformFlags : public TformIncl {
   Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,16 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TFormTranslator;
-
-// The page's input rules, as text in and text out.
-namespace GprsInput {
-// etPort, etPort1 on change: a number above 65535 becomes "65535"; a text that
-// is no number is left alone.
-QString PortChange(const QString& text);
-}  // namespace GprsInput
-
-// The GPRS page's rows, in the order they are built, read and written.
-std::span<const TFieldRow> GprsFields();
 
 class TformGPRS : public TformIncl {
   Q_OBJECT

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 #include "config/gps_packets.h"
 
 class QCheckBox;
@@ -23,18 +24,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class TFormTranslator;
-
-// The GPS page's rows, in the order they are built, read and written.
-std::span<const TFieldRow> GPSFields();
-
-namespace GpsInput {
-// The minutes an item of cbTunfix / cbTunfix2 stands for: "2 мин" to "48 мин",
-// then "50 мин" to "60 мин" (there is no item for 49 minutes).
-int MinutesOfItem(int Index);
-// The "tunfix" value written for the page: "FF" when the restart is off,
-// otherwise the item's minutes times 4 as two upper-case hex digits.
-std::string TunFixText(bool RestartOn, int Index);
-}  // namespace GpsInput
 
 class TformGPS : public TformIncl {
   Q_OBJECT

@@ -67,13 +67,6 @@ QString HexRule(const QString& text) {
   return out;
 }
 
-// The command loop reads the page's first page when the page is read.
-bool ReadHistory(TFieldContext& ctx) {
-  ctx.controller.ReadHistoryPage();
-  return true;
-}
-const TFieldRow kRows[] = {{.control = "lv1", .read = &ReadHistory}};
-
 QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -183,7 +176,7 @@ TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHis
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(lv1, &QTreeWidget::itemDoubleClicked, this, [this] { lv1DblClick(); });
 
-  SetFields({TFieldBinding{.row = &kRows[0], .page = objectName(), .control = lv1}});
+  SetFields({TFieldBinding{.row = &HistoryFields()[0], .page = objectName(), .control = lv1}});
   siLang1 = new TFormTranslator(this, "formHistory", &HistoryTable);
   connect(siLang1, &TFormTranslator::ChangeLanguage, this, [this] { UpdateStrings(); });
   siLang1->Apply();

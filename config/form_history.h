@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -16,6 +16,7 @@
 
 #include "config/form_dkeys.h"
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QAction;
 class QCheckBox;
@@ -26,14 +27,11 @@ class QTreeWidget;
 class TController;
 class TFormTranslator;
 
-// The Keys page's rows, in the order they are built, read and written.
-std::span<const TFieldRow> KeysFields();
-
 class TformKeys : public TformIncl {
   Q_OBJECT
  public:
-  static constexpr int kSlots = 5;  // key slots of the panel
-  static constexpr const char* kEmptySlot = "FFFFFFFFFFFFFFFF";
+  static constexpr int kSlots = KeyRows::kSlots;
+  static constexpr const char* kEmptySlot = KeyRows::kEmptySlot;
 
   explicit TformKeys(QWidget* owner = nullptr, TPageHost* host = nullptr);
 

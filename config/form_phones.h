@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "config/form_incl.h"
+#include "config/page_rows.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -18,20 +19,10 @@ class QRadioButton;
 class QTableWidget;
 class TFormTranslator;
 
-// The page's input rules, as text in and text out.
-namespace PhonesInput {
-// etTime on change: above 254 -> "254", then 0 -> "1"; a text that is no
-// number becomes empty.
-QString TimeChange(const QString& text);
-}  // namespace PhonesInput
-
-// The Phones page's rows, in the order they are built, read and written.
-std::span<const TFieldRow> PhonesFields();
-
 class TformPhones : public TformIncl {
   Q_OBJECT
  public:
-  static constexpr int kNumbers = 10;      // engineering numbers, rows 1 to 10 of SG1
+  static constexpr int kNumbers = PhoneRows::kNumbers;
   static constexpr int kNumberLength = 30; // characters that may be typed into a number
 
   explicit TformPhones(QWidget* owner = nullptr, TPageHost* host = nullptr);
