@@ -11,8 +11,9 @@ Prints two measures:
 
 Layers, lowest first: platform/, link/, then config/'s session (the
 controller, the command loop, the page exchanges, the updates and what they
-build on, with the interface they reach the window by), then config/'s window
-(forms, dialogs, the output queue's appliers, the page widgets and gates).
+build on, with the interface they reach the window by: the kortuner_session
+target's sources), then config/'s window (forms, dialogs, the output queue,
+the page widgets and gates).
 """
 import os
 import re
@@ -21,16 +22,21 @@ from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# config/ files of the session layer (by base name); every other config/ file
+# config/ files of the session layer (by base name): the sources of the
+# kortuner_session target in config/CMakeLists.txt; every other config/ file
 # is the window's.
-SESSION = {
-    "boot_exchange", "controller", "controller_boot", "controller_fields", "controller_flags_keys",
-    "controller_gps", "controller_history", "disable_nesting", "events_codes", "events_exchange", "events_snapshot",
-    "field_rows",
-    "firmware_condition", "firmware_image", "firmware_worker", "gps_packets", "hex_update",
-    "history_rows", "intel_hex", "log_memo_writer", "main_thread", "out_array", "outputs_fobs",
-    "page_info", "panel_identity", "scoped_flag", "session_window", "translation", "ui_sync", "update_thread",
-}
+def session_files():
+    with open(os.path.join(ROOT, "config", "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    names = set()
+    for block in re.findall(r"target_sources\(kortuner_session\b(.*?)\)", text, re.S):
+        for line in block.splitlines():
+            line = line.split("#", 1)[0]
+            names.update(os.path.splitext(word)[0] for word in line.split() if word.endswith((".h", ".cpp")))
+    return names
+
+
+SESSION = session_files()
 LAYER_NAMES = ["platform", "link", "config session", "config window"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
