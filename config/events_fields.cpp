@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "config/controller.h"
-#include "config/events_snapshot.h"
 #include "link/dev_korvant.h"
 
 namespace EventsInput {

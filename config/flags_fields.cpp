@@ -3,7 +3,6 @@
 
 #include "config/controller.h"
 #include "config/session_window.h"
-#include "config/ui_sync.h"
 #include "link/dev_korvant.h"
 
 namespace {

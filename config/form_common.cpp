@@ -10,11 +10,9 @@
 #include "config/controller.h"
 #include "config/form_gps.h"
 #include "config/page_host.h"
-#include "config/session_window.h"
 #include "config/out_array.h"
 #include "config/page_controls.h"
 #include "config/translation.h"
-#include "link/dev_korvant.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 #include "config/page_controls.h"
 #include "config/scoped_flag.h"
 #include "config/translation.h"
-#include "link/dev_korvant.h"
 
 // ---------------------------------------------------------------- field rules
 

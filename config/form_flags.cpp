@@ -18,10 +18,7 @@
 #include "config/page_host.h"
 #include "config/main_thread.h"
 #include "config/page_controls.h"
-#include "config/session_window.h"
 #include "config/translation.h"
-#include "config/ui_sync.h"
-#include "link/dev_korvant.h"
 
 namespace {
 

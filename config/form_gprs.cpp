@@ -10,12 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "config/controller.h"
 #include "config/page_host.h"
-#include "config/session_window.h"
 #include "config/translation.h"
-#include "config/ui_sync.h"
-#include "link/dev_korvant.h"
 
 namespace {
 

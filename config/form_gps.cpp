@@ -16,11 +16,8 @@
 #include "config/controller.h"
 #include "config/page_host.h"
 #include "config/main_thread.h"
-#include "config/session_window.h"
 #include "config/settings_files.h"
 #include "config/translation.h"
-#include "config/ui_sync.h"
-#include "link/dev_korvant.h"
 #include "link/helpers.h"
 
 namespace {

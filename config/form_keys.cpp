@@ -20,11 +20,7 @@
 #include "config/form_events.h"
 #include "config/page_host.h"
 #include "config/main_thread.h"
-#include "config/session_window.h"
 #include "config/translation.h"
-#include "config/ui_sync.h"
-#include "link/dev_korvant.h"
-#include "link/shared_texts.h"
 #include "platform/ini_file.h"
 
 namespace {

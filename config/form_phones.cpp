@@ -17,11 +17,7 @@
 #include "config/controller.h"
 #include "config/page_host.h"
 #include "config/page_controls.h"
-#include "config/session_window.h"
 #include "config/translation.h"
-#include "config/ui_sync.h"
-#include "link/dev_korvant.h"
-#include "link/dev_korvant_codec.h"
 #include "platform/ini_file.h"
 
 namespace {
