@@ -65,7 +65,7 @@ bool WriteNumbers(TFieldContext& ctx) {
   QStringList numbers;
   UiSync::Call([&] { numbers = window.PhoneNumbers(); });
   for (int i = 0; i < PhoneRows::kNumbers; ++i) {
-    const bool ok = ctx.controller.Device()->WriteIngNumber(i, numbers[i].toStdString());
+    const bool ok = ctx.controller.Device()->WriteIngNumber(i, numbers.value(i).toStdString());
     UiSync::Call([&] { window.HighlightPhoneNumber(i + 1, ok); });
   }
   return true;
