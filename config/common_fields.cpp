@@ -14,14 +14,17 @@ bool ToNumber(const QString& text, long long& value) {
   value = text.trimmed().toLongLong(&ok);
   return ok && !text.trimmed().isEmpty();
 }
-}  // namespace
-
-QString PIChange(const QString& text) {
+// A number field of one panel byte: above 255 it becomes "255", a text that
+// is no number becomes `fallback`.
+QString ByteOrFallback(const QString& text, const char* fallback) {
   long long v = 0;
-  if (!ToNumber(text, v)) return "1";
+  if (!ToNumber(text, v)) return fallback;
   if (v > 255) return "255";
   return text;
 }
+}  // namespace
+
+QString PIChange(const QString& text) { return ByteOrFallback(text, "1"); }
 
 QString PIKeyUp(const QString& text) {
   long long v = 0;
@@ -29,12 +32,7 @@ QString PIKeyUp(const QString& text) {
   return text;
 }
 
-QString GPSTChange(const QString& text) {
-  long long v = 0;
-  if (!ToNumber(text, v)) return "0";
-  if (v > 255) return "255";
-  return text;
-}
+QString GPSTChange(const QString& text) { return ByteOrFallback(text, "0"); }
 
 QString SafemodonChange(const QString& text) {
   QString t = text;
