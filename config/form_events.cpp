@@ -21,6 +21,7 @@
 #include "config/form_rdlg.h"
 #include "config/main_thread.h"
 #include "config/out_array.h"
+#include "config/events_layout.h"
 #include "config/events_snapshot.h"
 #include "config/page_controls.h"
 #include "config/scoped_flag.h"
@@ -58,23 +59,6 @@ TTableRegistrar gEventsTable("formEvents", &EventsTable);
 
 // The sabotage input rule's refusal (Russian only).
 const char* const kSabotageOnDiscrete = "Нельзя назначить саботажный вход на дискретный";
-
-// What each work mode brings, modes 1 to 7; the rest is the switch in
-// UpdateInputLayout.
-struct TModeRule {
-  std::vector<int> flagRowsOff;  // flag table rows disabled
-  std::vector<int> fobInputs;    // inputs a key fob may raise the alarm on
-  bool dispatcher;               // output 1 may serve the dispatcher link
-};
-const TModeRule kModeRules[7] = {
-    {{}, {1, 2, 3, 4, 5, 6}, true},   // 1
-    {{1, 2}, {3, 5, 6}, false},       // 2: Touch Memory keys
-    {{1, 2}, {2, 3, 5, 6}, false},    // 3: Touch Memory keys
-    {{1, 2, 4, 5}, {3}, false},       // 4: motion sensor on input 5
-    {{1, 2, 4}, {5, 6}, false},       // 5: motion sensor on input 3
-    {{}, {}, true},                   // 6: passenger flow
-    {{1, 2, 4, 5}, {3, 6}, false},    // 7: motion sensor on input 5
-};
 
 // Sets a list's items to Items, keeping the selection: texts of items that
 // stay are only relabelled; a selected item that goes selects the first.
@@ -515,7 +499,7 @@ void TformEvents::LoadSettings(TIniFile& Ini) {
   // The key-fob choice was stored with the list of the stored mode.
   if (const int mode = WorkMode(); mode >= 1) {
     FGenTrItems = {0};
-    const std::vector<int>& inputs = kModeRules[mode - 1].fobInputs;
+    const std::vector<int>& inputs = EventsFobInputs(mode);
     FGenTrItems.insert(FGenTrItems.end(), inputs.begin(), inputs.end());
     FillFobItems();
   }
@@ -582,8 +566,6 @@ void TformEvents::SetPanel(const TPanelIdentity& Panel) {
   FPanelKnown = true;
 }
 
-bool TformEvents::NewLine() const { return FPanelKnown && FPanel.newLine; }
-
 bool TformEvents::Supports(const TFirmwareCondition& Condition) const {
   return !FPanelKnown || Condition.Holds(FPanel);
 }
@@ -639,28 +621,10 @@ void TformEvents::SetAnalogLayout(int Layout) {
   }
 }
 
-// Input 6 carries a frequency fuel sensor in the analog layout shown.
-bool TformEvents::Input6Free() const {
-  if (RzGroupBox10->isHidden()) return true;
-  switch (AnalogLayout()) {
-    case 2: return cbAn12->currentIndex() != 2 && cbAn22->currentIndex() != 2;
-    case 3: return cbAn23->currentIndex() != 3;
-    default: return true;
-  }
-}
-
-void TformEvents::SetMotionSensorEnabled(bool Enabled) {
-  SetEnabled({lbFeedTime, meFeedTime, lbFeedPause, meFeedPause, lbIdent, meIdent, rgInvers, lbInvOff, lbInvOn},
-             Enabled);
-  for (TMaskEdit* e : {meFeedTime, meFeedPause, meIdent}) SetEditLook(e, Enabled);
-}
-
 void TformEvents::SetIdentTimeVisible(bool Visible) {
-  // Shown only where the panel knows the identification time.
-  const bool shown = Visible && Supports(fw::kIdentTime) && !NewLine();
-  lbIdentTime->setVisible(shown);
-  meIdentTime->setVisible(shown);
-  SetEditLook(meIdentTime, shown);
+  lbIdentTime->setVisible(Visible);
+  meIdentTime->setVisible(Visible);
+  SetEditLook(meIdentTime, Visible);
 }
 
 void TformEvents::SetOutput1Enabled(bool Enabled) {
@@ -669,43 +633,10 @@ void TformEvents::SetOutput1Enabled(bool Enabled) {
   if (!Enabled) CheckBox1->setChecked(false);
 }
 
-void TformEvents::SetDisoundEnabled(bool Enabled) {
-  SetEnabled({lbDisound1, lbDisound2, lbDisound3, meDisound}, Enabled);
-  gbDisound->setVisible(Enabled && !NewLine() && Supports(fw::kDispatcherOutput));
-}
-
 void TformEvents::ShowFobButtons() {
   const bool shown = cbGenTr->currentIndex() > 0 && cbGenTr->isEnabled() && Supports(fw::kRtvModule);
   btnAdd->setVisible(shown);
   btnDel->setVisible(shown);
-}
-
-// The key-fob list of a work mode: taken over when it offers other inputs
-// than the list shown (the first item selected then), or always.
-void TformEvents::SetFobInputs(const std::vector<int>& Inputs, bool Always) {
-  std::vector<int> items = {0};
-  items.insert(items.end(), Inputs.begin(), Inputs.end());
-  if (Always || items != FGenTrItems) {
-    FGenTrItems = items;
-    cbGenTr->clear();
-    FillFobItems();
-    cbGenTr->setCurrentIndex(0);
-  }
-  const bool usable = !Inputs.empty();
-  SetEnabled({RzGroupBox5, lbGenTr, cbGenTr}, usable);
-  ShowFobButtons();
-}
-
-// The mode 6 table's rows: a delay for every discrete input, and event rows
-// only for discrete inputs and the sabotage input.
-void TformEvents::ApplyReg6Rows() {
-  const int k = Reg6SAB->currentIndex();
-  for (int j = 3; j <= 6; ++j) {
-    const bool discrete = Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1;
-    Reg6ED[static_cast<size_t>(j)]->setEnabled(discrete);
-    SetInputRowVisible(j, discrete || (k >= 1 && j == k + 2));
-  }
-  Reg6EDSAB->setEnabled(k > 0);
 }
 
 void TformEvents::Reg6CB3Change(QComboBox* Sender) {
@@ -736,85 +667,80 @@ void TformEvents::Reg6CB3Change(QComboBox* Sender) {
 void TformEvents::UpdateInputLayout() {
   if (FLayoutBusy) return;
   TScopedFlag busy(FLayoutBusy);
+  ApplyInputLayout(EventsInputLayout(LayoutState()));
+}
+
+TEventsLayoutState TformEvents::LayoutState() const {
+  TEventsLayoutState s;
+  s.mode = WorkMode();
+  if (FPanelKnown) s.panel = FPanel;
+  s.analogShown = !RzGroupBox10->isHidden();
+  s.analogLayout = AnalogLayout();
+  s.an1 = {cbAn11->currentIndex(), cbAn12->currentIndex(), cbAn13->currentIndex()};
+  s.an2 = {cbAn21->currentIndex(), cbAn22->currentIndex(), cbAn23->currentIndex()};
   QCheckBox* keysBox = KeysTouchBox();
-  QLabel* keysLabel = KeysTouchLabel();
+  s.keysTouch = keysBox && keysBox->isChecked();
+  for (size_t i = 0; i < 4; ++i) s.reg6Purpose[i] = Reg6CB[i + 3]->currentIndex();
+  s.reg6Sabotage = Reg6SAB->currentIndex();
+  s.fobItems = FGenTrItems;
+  s.fobIndex = cbGenTr->currentIndex();
+  return s;
+}
 
-  // Every time, first: everything back to its plain state.
+void TformEvents::ApplyInputLayout(const TEventsLayout& Layout) {
   for (int row = 1; row <= 7; ++row) {
-    SetFlagRowEnabled(row, true);
-    SetHistoryRowEnabled(row, true);
+    SetFlagRowEnabled(row, Layout.flagRowEnabled[static_cast<size_t>(row - 1)]);
+    SetHistoryRowEnabled(row, Layout.historyRowEnabled[static_cast<size_t>(row - 1)]);
   }
-  SetIdentTimeVisible(false);
-  SetOutput1Enabled(true);
-  rgBlock->setEnabled(false);
-  gb7Reg->hide();
-  gb6Reg->hide();
-  const bool input6Free = Input6Free();
-  SetFlagRowEnabled(6, input6Free);
-  SetHistoryRowEnabled(6, input6Free);
-  cbAn23->setVisible(!cbAn13->isHidden());
-  cbAn22->setVisible(!cbAn12->isHidden());
-  lbAn2->show();
-  FillAnalogItems(true);
-  Label11->clear();
-  SetMotionSensorEnabled(false);
-  if (keysBox) keysBox->setEnabled(true);
-  if (keysLabel) keysLabel->setEnabled(true);
+  for (int row = 2; row <= 6; ++row)
+    if (const std::optional<bool> shown = Layout.inputRowShown[static_cast<size_t>(row - 1)])
+      SetInputRowVisible(row, *shown);
 
-  // By the work mode.
-  const int mode = WorkMode();
-  if (mode >= 1) {
-    const TModeRule& rule = kModeRules[mode - 1];
-    for (int row : rule.flagRowsOff) SetFlagRowEnabled(row, false);
-    gbNot7Reg->setVisible(mode == 4 || mode == 5);
-    switch (mode) {
-      case 2:
-      case 3:
-        SetFlagRowEnabled(5, keysBox && keysBox->isChecked());
-        break;
-      case 4:
-        rgInvers->hide();
-        SetEnabled({lbFeedTime, meFeedTime, lbFeedPause, meFeedPause}, true);
-        SetEditLook(meFeedTime, true);
-        SetEditLook(meFeedPause, true);
-        Label11->setText(Text("strstr4"));
-        SetIdentTimeVisible(input6Free);
-        break;
-      case 5:
-        rgInvers->show();
-        rgBlock->setEnabled(true);
-        SetMotionSensorEnabled(true);
-        Label11->setText(Text("strstr5"));
-        SetOutput1Enabled(false);
-        break;
-      case 6:
-        gb6Reg->show();
-        if (keysBox) {
-          keysBox->setChecked(false);
-          keysBox->setEnabled(false);
-        }
-        if (keysLabel) keysLabel->setEnabled(false);
-        for (QWidget* w : std::initializer_list<QWidget*>{lbAn2, cbAn22, cbAn23}) w->hide();
-        if (cbAn12->currentIndex() == 2) cbAn12->setCurrentIndex(0);
-        FillAnalogItems(false);
-        ApplyReg6Rows();
-        break;
-      case 7:
-        gb7Reg->show();
-        break;
-      default:
-        break;
+  if (Layout.motionShown) gbNot7Reg->setVisible(*Layout.motionShown);
+  if (Layout.inversionShown) rgInvers->setVisible(*Layout.inversionShown);
+  SetEnabled({lbFeedTime, meFeedTime, lbFeedPause, meFeedPause}, Layout.motionTimesEnabled);
+  SetEnabled({lbIdent, meIdent, rgInvers, lbInvOff, lbInvOn}, Layout.motionIdentEnabled);
+  SetEditLook(meFeedTime, Layout.motionTimesEnabled);
+  SetEditLook(meFeedPause, Layout.motionTimesEnabled);
+  SetEditLook(meIdent, Layout.motionIdentEnabled);
+  Label11->setText(Layout.motionNote ? Text(Layout.motionNote) : QString());
+  SetIdentTimeVisible(Layout.identTimeShown);
+  rgBlock->setEnabled(Layout.blockingEnabled);
+  gb6Reg->setVisible(Layout.mode6Shown);
+  gb7Reg->setVisible(Layout.mode7Shown);
+  SetOutput1Enabled(Layout.output1Enabled);
+  if (Layout.dispatcherEnabled) SetEnabled({lbDisound1, lbDisound2, lbDisound3, meDisound}, *Layout.dispatcherEnabled);
+  if (Layout.dispatcherShown) gbDisound->setVisible(*Layout.dispatcherShown);
+
+  if (Layout.reg6DelayEnabled)
+    for (size_t i = 0; i < 4; ++i) Reg6ED[i + 3]->setEnabled((*Layout.reg6DelayEnabled)[i]);
+  if (Layout.reg6SabotageDelayEnabled) Reg6EDSAB->setEnabled(*Layout.reg6SabotageDelayEnabled);
+
+  lbAn2->setVisible(Layout.analogInput2Shown);
+  cbAn22->setVisible(Layout.an22Shown);
+  cbAn23->setVisible(Layout.an23Shown);
+  if (Layout.an12ToFirst) cbAn12->setCurrentIndex(0);
+  FillAnalogItems(Layout.analogFrequencyItems);
+
+  if (QCheckBox* keysBox = KeysTouchBox()) {
+    if (Layout.keysTouchCleared) keysBox->setChecked(false);
+    keysBox->setEnabled(Layout.keysTouchEnabled);
+  }
+  if (QLabel* keysLabel = KeysTouchLabel()) keysLabel->setEnabled(Layout.keysTouchEnabled);
+
+  if (const std::optional<TEventsFobLayout>& fob = Layout.fob) {
+    if (fob->taken) {
+      FGenTrItems = fob->items;
+      cbGenTr->clear();
+      FillFobItems();
+      cbGenTr->setCurrentIndex(0);
     }
-    SetDisoundEnabled(rule.dispatcher);
-    if (rule.dispatcher) SetOutput1Enabled(gbDisound->isHidden());
-    SetFobInputs(rule.fobInputs, mode == 6);
+    SetEnabled({RzGroupBox5, lbGenTr, cbGenTr}, fob->usable);
+    // The buttons stay hidden while the window holds the list disabled.
+    const bool buttons = fob->buttons && cbGenTr->isEnabled();
+    btnAdd->setVisible(buttons);
+    btnDel->setVisible(buttons);
   }
-
-  // Every time, last.
-  const bool frequency3 = !RzGroupBox10->isHidden() && AnalogLayout() == 3 && cbAn13->currentIndex() == 3;
-  for (QCheckBox* c : {cbHS[2], cbHV[2], cbFS[2], cbFV[2]}) c->setEnabled(!frequency3);
-  if (mode != 6 && !NewLine())
-    for (int row = 2; row <= 6; ++row) SetInputRowVisible(row, true);
 }
 
 // ---------------------------------------------------------------- buttons

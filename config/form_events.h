@@ -6,7 +6,8 @@
 //
 // Its controls are the rows of EventsFields(); what depends on the work mode,
 // the analog sensors and the panel's line format is the page's own layout code
-// (UpdateInputLayout, SetAnalogLayout, ApplyLineLayout), kept in this file.
+// (UpdateInputLayout, SetAnalogLayout, ApplyLineLayout), kept in this file; the
+// rules UpdateInputLayout applies are EventsInputLayout (events_layout.h).
 // The exchange with the panel is in events_exchange.cpp, the outputs and key
 // fobs in outputs_fobs.cpp.
 #include <array>
@@ -29,6 +30,8 @@ class QRadioButton;
 class TMaskEdit;
 class TFormTranslator;
 
+struct TEventsLayout;
+struct TEventsLayoutState;
 struct TEventsSnapshot;
 class TformEvents : public TformIncl {
   Q_OBJECT
@@ -154,18 +157,14 @@ class TformEvents : public TformIncl {
   void ArrangeControls();
   void ConnectHandlers();
   void UpdateStrings();
-  bool NewLine() const;
   bool Supports(const TFirmwareCondition& Condition) const;
-  bool Input6Free() const;
   void FillAnalogItems(bool WithFrequency);
-  void SetFobInputs(const std::vector<int>& Inputs, bool Always);
   void FillFobItems();
   void ShowFobButtons();
-  void ApplyReg6Rows();
-  void SetMotionSensorEnabled(bool Enabled);
+  TEventsLayoutState LayoutState() const;
+  void ApplyInputLayout(const TEventsLayout& Layout);
   void SetIdentTimeVisible(bool Visible);
   void SetOutput1Enabled(bool Enabled);
-  void SetDisoundEnabled(bool Enabled);
   void SetPowerRowVisible(bool Visible);
   void NormalizeAlarmPhone(QLineEdit* Edit, QComboBox* Combo);
   void btnAddClick();
