@@ -723,22 +723,38 @@ TEST_F(Session, PortSetUpIsLoggedStepByStep) {
   EXPECT_EQ(report_->connected, (std::vector<bool>{true, false}));
 }
 
+// A set-up step that fails after the port was opened: its text, then the port
+// closed, then the session's own line; the port is free for the next connection.
 TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
-  std::vector<std::string> messages;
-  TNewInDcb dcb;
-  dcb.PortName = panel_.DevicePath();
-  dcb.BaudRate = 12345;  // no such line speed
-  {
-    TKorvantThread session(dcb, TMSOpt(), TestTimings());
-    session.Events.OnMessage = [&messages](const std::string& t) { messages.push_back(t); };
-    session.Start();
-    session.WaitFor();
+  const struct {
+    const char* what;
+    std::string port;
+    int baud;
+    std::string failure;
+  } cases[] = {
+      {"a line speed the port has not", panel_.DevicePath(), 12345,
+       "Не удалось изменить структуру DCB"},
+      {"settings that cannot be read", "/dev/null", 19200, "Не удалось считать настройки порта"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> messages;
+    TNewInDcb dcb;
+    dcb.PortName = c.port;
+    dcb.BaudRate = c.baud;
+    {
+      TKorvantThread session(dcb, TMSOpt(), TestTimings());
+      session.Events.OnMessage = [&messages](const std::string& t) { messages.push_back(t); };
+      session.Start();
+      session.WaitFor();
+    }
+    ASSERT_GE(messages.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 2),
+              (std::vector<std::string>{"Выбран порт " + c.port, "Открыли порт"}));
+    EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+              (std::vector<std::string>{c.failure, "Закрыли порт и остановили поток",
+                                        "Не удалось открыть com-порт!"}));
   }
-  ASSERT_GE(messages.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
-            (std::vector<std::string>{"Закрыли порт и остановили поток",
-                                      "Не удалось изменить структуру DCB",
-                                      "Не удалось открыть com-порт!"}));
   Run(TMSOpt(), TKorvantThread::kIdle);
   EXPECT_EQ(report_->connected, (std::vector<bool>{true, false})) << report_->All();
 }
