@@ -836,14 +836,15 @@ TEST(SessionFileLimit, TransferPastTheLimitFailsLikeAFullDisk) {
   close(logPipe[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string written = ReadFile(file);
+  unlink(file.c_str());
   ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << log;
   EXPECT_NE(log.find("Ошибка! Не удалось записать историю в файл " + file), std::string::npos) << log;
-  EXPECT_EQ(ReadFile(file), kept);
+  EXPECT_EQ(written, kept);
   EXPECT_TRUE(panel.WaitForLine("CABLE DISCONNECT", 5s)) << log;
   for (const auto& line : panel.Received()) EXPECT_NE(line.text, "+read001E0027");
-  unlink(file.c_str());
 }
 
 TEST(SessionPort, PortThatDoesNotExist) {
