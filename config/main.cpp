@@ -2,8 +2,10 @@
 #include <QApplication>
 
 #include "config/form_main.h"
+#include "platform/program_process.h"
 
 int main(int argc, char* argv[]) {
+  SetUpProgramProcess();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kortuner");
   TformMain window;  // creates the dialogs that live for the whole run

@@ -36,6 +36,14 @@ bool ParseHex(const std::string& text, int& value) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// A record text that reads as a record: an empty slot, or a text whose checksum
+// holds and whose fields convert with the firmware's layout.
+bool RecordDecodes(int major, int minor, int n, const std::string& text) {
+  if (text == EmptyRecordText()) return true;
+  TDecodedRecord fields;
+  return CheckRecordSum(n, text) && kortrans::DecodeRecord(major, minor, text, fields);
+}
+
 }  // namespace
 
 TDBThread::TDBThread(const TMSOpt& opt) : FDB(std::make_unique<TMyDB>(opt)) {}
@@ -97,10 +105,6 @@ bool TDBThread::LoadFile() {
       item.Name = line.substr(0, sep);
       item.Value = line.substr(sep + 1);
     }
-    // Record lookup by number; the first line for a number wins.
-    int n;
-    if (item.Name.size() == 4 && ParseHex(item.Name, n))
-      recordLine_.emplace(n, FFileLines.size());
     FFileLines.push_back(std::move(item));
   }
   return true;
@@ -139,6 +143,7 @@ void TDBThread::Execute() {
   }
   FFileLines.clear();
   recordLine_.clear();
+  damagedRecords_.clear();
   Terminate();
   DoMenus(true);
   DoConnected(false);
@@ -184,9 +189,30 @@ bool TDBThread::ReadRID(int& rid) {
   return true;
 }
 
+// Record lookup by number: the first line that decodes wins. A damaged line
+// (failed checksum, fields that do not convert) stands for its number only when
+// no line for that number decodes, so garbage before a record cannot hide it.
+void TDBThread::IndexRecordLines() {
+  recordLine_.clear();
+  damagedRecords_.clear();
+  for (std::size_t i = 0; i < FFileLines.size(); ++i) {
+    const TFileLine& line = FFileLines[i];
+    int n;
+    if (line.Name.size() != 4 || !ParseHex(line.Name, n)) continue;
+    const auto [it, first] = recordLine_.emplace(n, i);
+    if (first) {
+      if (!RecordDecodes(FMajor, FMinor, n, line.Value)) damagedRecords_.insert(n);
+    } else if (damagedRecords_.count(n) > 0 && RecordDecodes(FMajor, FMinor, n, line.Value)) {
+      it->second = i;
+      damagedRecords_.erase(n);
+    }
+  }
+}
+
 void TDBThread::ReadHistory(int obj) {
   int rid = 0;
   if (!ReadRID(rid) || Terminated()) return;
+  IndexRecordLines();
   int first = 0;
   if (!ParseHex(FFileLines[5].Name, first)) throw std::runtime_error("record number");
   // A ring that never came round holds only the records below its pointer, so
@@ -208,6 +234,7 @@ void TDBThread::ReadHistory(int obj) {
 
   pagesPending_ = 0;
   recordsAsked_ = recordsMissing_ = 0;
+  damagedPending_ = recordsDamaged_ = 0;
   const bool fill = pager.ReadRing(rid, wrapped);
   // Pages read before a stop or a failed fetch are kept.
   const bool stored = CommitPages();
@@ -216,6 +243,9 @@ void TDBThread::ReadHistory(int obj) {
     DoMessage("Ошибка! В файле нет " + std::to_string(recordsMissing_) + " из " +
               std::to_string(recordsAsked_) +
               " записей истории: в БД записаны только записи из файла.");
+  if (recordsDamaged_ > 0)
+    DoMessage("Ошибка! Записи истории, повреждённые в файле, записаны в БД как повреждённые: " +
+              std::to_string(recordsDamaged_) + ".");
   if (fill && stored) FillPosition(obj, rid, wrapped ? 1 : 0);
 }
 
@@ -245,10 +275,11 @@ bool TDBThread::StorePage(int obj, const TRecordList& page) {
   for (const TRecordLine& line : page) {
     if (!ParseRecordNumber(line.Name, n)) {
       FDB->RollbackTransaction();
-      pagesPending_ = 0;
+      pagesPending_ = damagedPending_ = 0;
       return false;
     }
     FDB->InsertRow(obj, MakeRecordRow(FMajor, FMinor, n, line.Value));
+    if (damagedRecords_.count(n) > 0) ++damagedPending_;
   }
   FDB->SetLocalRID(obj, n);
   if (++pagesPending_ >= pagesPerTransaction_) return CommitPages();
@@ -258,7 +289,12 @@ bool TDBThread::StorePage(int obj, const TRecordList& page) {
 bool TDBThread::CommitPages() {
   if (!FDB->InTransaction()) return true;
   pagesPending_ = 0;
-  if (FDB->CommitTransaction()) return true;
+  const int damaged = damagedPending_;
+  damagedPending_ = 0;
+  if (FDB->CommitTransaction()) {
+    recordsDamaged_ += damaged;
+    return true;
+  }
   DoMessage(kStoreFailed + FDB->LastError());
   return false;
 }

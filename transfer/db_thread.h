@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "transfer/history_pager.h"
@@ -64,6 +65,7 @@ class TDBThread {
 
   void Execute();
   bool LoadFile();
+  void IndexRecordLines();
   void Transfer();
   bool CheckObject(int& obj);
   bool ReadPosition(int obj);
@@ -81,7 +83,8 @@ class TDBThread {
 
   std::unique_ptr<TMyDB> FDB;
   std::vector<TFileLine> FFileLines;
-  std::unordered_map<int, std::size_t> recordLine_;  // record number -> first line
+  std::unordered_map<int, std::size_t> recordLine_;  // record number -> its line
+  std::unordered_set<int> damagedRecords_;  // numbers whose only lines do not decode
   int FMajor = -1, FMinor = -1;
   std::string FVersion;
   std::string FFileName;
@@ -89,6 +92,8 @@ class TDBThread {
   int pagesPending_ = 0;
   int recordsAsked_ = 0;    // records the ring walk asked the file for
   int recordsMissing_ = 0;  // ... and did not find in it
+  int damagedPending_ = 0;  // damaged rows in the open transaction
+  int recordsDamaged_ = 0;  // ... and committed
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};

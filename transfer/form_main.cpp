@@ -439,7 +439,8 @@ void TformMain::mnuConnectDBClick() {
   bool ok = false;
   const QString portText = "0" + formDB->etPort->text();
   const int port = portText.toInt(&ok, 10);
-  if (!ok) {
+  // A larger number names no TCP port; it is refused like a text that is no number.
+  if (!ok || port > 65535) {
     QMessageBox::critical(this, windowTitle(),
                           QString("'%1' is not a valid integer value").arg(portText));
     return;

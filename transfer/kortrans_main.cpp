@@ -2,9 +2,11 @@
 // history text file, and loads such files into the database.
 #include <QApplication>
 
+#include "platform/program_process.h"
 #include "transfer/form_main.h"
 
 int main(int argc, char* argv[]) {
+  SetUpProgramProcess();
   QApplication app(argc, argv);
   TformMain formMain;
   formMain.show();

@@ -48,9 +48,9 @@ bool TKorvantPort::OpenPort(const std::string& name, int baud, int byteSize, int
   }
   ioctl(fd_, TIOCEXCL);  // no sharing, as far as the system allows
   Log("Открыли порт");
+  // The port stays open: the caller logs the failed step before it closes it.
   auto fail = [this](const std::string& text) {
     portError_ = text;
-    ClosePort();
     return false;
   };
   // A terminal's queues in the kernel have a size of their own that cannot be

@@ -20,7 +20,7 @@ class TKorvantPort {
 
   // Opens the port and sets it up (baud, 8 data bits, no parity, stop bits,
   // raw), empties its buffers, pulses RTS and sets the read time-outs. On failure PortError() tells the
-  // failed step and the port is closed again.
+  // failed step; a port that was opened stays open until ClosePort.
   bool OpenPort(const std::string& name, int baud, int byteSize, int stopBits, int parity,
                 int rtsPulseMs);
   const std::string& PortError() const { return portError_; }

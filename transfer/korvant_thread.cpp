@@ -187,6 +187,7 @@ bool TKorvantThread::OpenLink() {
   if (!port_->OpenPort(dcb_.PortName, dcb_.BaudRate, dcb_.ByteSize, dcb_.StopBits, dcb_.Parity,
                        timings_.RtsPulseMs)) {
     DoMessage(port_->PortError());
+    port_->ClosePort();
     return false;
   }
   if (Terminated() || !port_->StartReceiver()) {

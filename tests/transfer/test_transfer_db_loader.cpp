@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -25,11 +26,12 @@ namespace {
 
 const char* const kSentence = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
 
-// A sound record for number n: position and speed vary with n, type byte cycles.
-std::string RecordText(int n) {
+// A sound record for number n: position and speed vary with n, type byte cycles;
+// extraSpeed gives another sound record for the same number.
+std::string RecordText(int n, int extraSpeed = 0) {
   char body[64];
   std::snprintf(body, sizeof body, "%08X%08X%06X%06X%08X%04X%04X%04X%02X%02X",
-                0x004C4B40 + n, 0x002DC6C0 + 3 * n, 150612, 102030 + n % 20, 70000 + n,
+                0x004C4B40 + n, 0x002DC6C0 + 3 * n, 150612, 102030 + n % 20, 70000 + n + extraSpeed,
                 n & 0xFFFF, 1110, 12345, 0x3B, 1 + n % 3);
   std::string text = body;
   unsigned sum = ((n >> 8) & 0xFF) + (n & 0xFF);
@@ -319,6 +321,84 @@ TEST_F(FileLoader, TheRecordsTheFileHolds) {
       EXPECT_TRUE(Logged(c.missing)) << LogText();
     } else {
       EXPECT_EQ(LogText().find("В файле нет"), std::string::npos) << LogText();
+    }
+  }
+}
+
+// Several lines for one record number. The first line that decodes is the
+// record, wherever a damaged one (garbage, a failed checksum, a text too short
+// to decode) stands; a damaged line is stored as damaged only when no line for
+// its number decodes, and the closing memo counts the records so stored.
+TEST_F(FileLoader, ADamagedLineNeverHidesASoundOne) {
+  KOR_REQUIRE_TEST_DB();
+  const std::string sound = RecordText(100);
+  const std::string otherSound = RecordText(100, 1);
+  const std::string garbage = "GARBAGE";
+  std::string badSum = sound;
+  badSum[0] = '1';
+  const std::string tooShort = "9C";  // 0x64 + 0x9C: the checksum holds, no field converts
+  const std::string damagedMemo = "Записи истории, повреждённые в файле, записаны в БД как повреждённые";
+  History h;
+  h.rid = 101;
+  h.keep = [](int n) { return n != 100; };
+  // Record 100's row after loading a file whose lines for it are these, in order.
+  auto load = [&](const std::vector<std::string>& lines) {
+    TTestDatabase db;
+    db.AddObject(4242, h.password);
+    WriteHistoryFile(path_, h);
+    TRecordList record100;
+    for (const std::string& text : lines) record100.push_back({"0064", text});
+    EXPECT_TRUE(AppendPairsToFile(record100, path_));
+    log_.clear();
+    Load(db.Options());
+    EXPECT_EQ(db.Scalar("select count(*) from records"), "101") << LogText();
+    const auto rows = db.Rows("select rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, D1, D2, "
+                              "D3, D4, D5, D6, power from records where rid=100");
+    return rows.empty() ? std::vector<std::string>() : rows[0];
+  };
+
+  // Each line alone, as it is stored.
+  const auto soundRow = load({sound});
+  ASSERT_FALSE(soundRow.empty()) << LogText();
+  EXPECT_EQ(soundRow[0], "1");
+  EXPECT_EQ(soundRow[4], "2012-06-15 10:20:30");
+  const auto otherRow = load({otherSound});
+  EXPECT_NE(otherRow, soundRow);
+  const struct {
+    const char* what;
+    std::string text;
+    const char* recType;
+  } damaged[] = {{"garbage", garbage, "-2"}, {"a failed checksum", badSum, "-2"},
+                 {"a text too short", tooShort, "-3"}};
+  std::map<std::string, std::vector<std::string>> damagedRow;
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    damagedRow[d.text] = load({d.text});
+    ASSERT_FALSE(damagedRow[d.text].empty()) << LogText();
+    EXPECT_EQ(damagedRow[d.text][0], d.recType);
+    EXPECT_EQ(damagedRow[d.text][4], "1899-12-30 00:00:00");
+    EXPECT_TRUE(Logged("Ошибка! " + damagedMemo + ": 1.")) << LogText();
+  }
+
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> row;  // record 100 as stored
+  } cases[] = {
+      {"garbage before the record", {garbage, sound}, soundRow},
+      {"a failed checksum before the record", {badSum, garbage, sound}, soundRow},
+      {"a text too short before the record", {tooShort, sound}, soundRow},
+      {"garbage after the record", {sound, garbage}, soundRow},
+      {"two sound lines: the first", {otherSound, badSum, sound}, otherRow},
+      {"damaged lines only: the first", {badSum, garbage}, damagedRow[badSum]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(load(c.lines), c.row) << LogText();
+    const bool storedDamaged = c.row[0][0] == '-';
+    EXPECT_EQ(Logged("Ошибка! " + damagedMemo + ": 1."), storedDamaged) << LogText();
+    if (!storedDamaged) {
+      EXPECT_EQ(LogText().find(damagedMemo), std::string::npos) << LogText();
     }
   }
 }

@@ -1,7 +1,6 @@
 // The history text file as written by a file transfer: header, then pages.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/program_process.h"
 #include "transfer/history_file_writer.h"
 
 namespace {
@@ -88,7 +88,8 @@ TEST_F(HistoryFile, NobodyButTheOwnerCanReadTheFileAtAnyMoment) {
 
 // A write that fails part-way (here: the file may not grow past a size limit,
 // as on a full disk) leaves the file ending at its last whole line. Each case
-// runs in a child process of its own, which alone has the limit.
+// runs in a child process of its own, set up as the programs set up theirs,
+// which alone has the limit.
 TEST_F(HistoryFile, AFailedWriteLeavesOnlyWholeLines) {
   const std::string header = "VER>07.502.146\r\nID>50\r\nPSWD>12345678\r\nPGPS>$GP\r\nRID>3\r\n";
   const std::string rec(54, 'A');
@@ -119,7 +120,7 @@ TEST_F(HistoryFile, AFailedWriteLeavesOnlyWholeLines) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
+      SetUpProgramProcess();
       const rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
       const bool written =

@@ -2,9 +2,12 @@
 // panel, into a real MariaDB database or a history text file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_process.h"
 #include "test_database.h"
 #include "transfer/history_decode.h"
 #include "transfer/korvant_thread.h"
@@ -723,24 +727,124 @@ TEST_F(Session, PortSetUpIsLoggedStepByStep) {
   EXPECT_EQ(report_->connected, (std::vector<bool>{true, false}));
 }
 
+// A set-up step that fails after the port was opened: its text, then the port
+// closed, then the session's own line; the port is free for the next connection.
 TEST_F(Session, FailedSetUpClosesThePortForTheNextConnection) {
-  std::vector<std::string> messages;
-  TNewInDcb dcb;
-  dcb.PortName = panel_.DevicePath();
-  dcb.BaudRate = 12345;  // no such line speed
-  {
-    TKorvantThread session(dcb, TMSOpt(), TestTimings());
-    session.Events.OnMessage = [&messages](const std::string& t) { messages.push_back(t); };
-    session.Start();
-    session.WaitFor();
+  const struct {
+    const char* what;
+    std::string port;
+    int baud;
+    std::string failure;
+  } cases[] = {
+      {"a line speed the port has not", panel_.DevicePath(), 12345,
+       "Не удалось изменить структуру DCB"},
+      {"settings that cannot be read", "/dev/null", 19200, "Не удалось считать настройки порта"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> messages;
+    TNewInDcb dcb;
+    dcb.PortName = c.port;
+    dcb.BaudRate = c.baud;
+    {
+      TKorvantThread session(dcb, TMSOpt(), TestTimings());
+      session.Events.OnMessage = [&messages](const std::string& t) { messages.push_back(t); };
+      session.Start();
+      session.WaitFor();
+    }
+    ASSERT_GE(messages.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 2),
+              (std::vector<std::string>{"Выбран порт " + c.port, "Открыли порт"}));
+    EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+              (std::vector<std::string>{c.failure, "Закрыли порт и остановили поток",
+                                        "Не удалось открыть com-порт!"}));
   }
-  ASSERT_GE(messages.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
-            (std::vector<std::string>{"Закрыли порт и остановили поток",
-                                      "Не удалось изменить структуру DCB",
-                                      "Не удалось открыть com-порт!"}));
   Run(TMSOpt(), TKorvantThread::kIdle);
   EXPECT_EQ(report_->connected, (std::vector<bool>{true, false})) << report_->All();
+}
+
+// A transfer to file in a process set up as Kortrans sets up its own, whose
+// files may not grow past a limit: the write at the limit fails as onto a full
+// disk. The process lives on, the file ends with its last whole line, the
+// failure is logged and the cable session is ended.
+TEST(SessionFileLimit, TransferPastTheLimitFailsLikeAFullDisk) {
+  const std::string rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+  VirtualPanel panel;  // its thread starts after the fork: the child has none of it
+  panel.SetValue("object", "0050");
+  panel.SetValue("servpswd", kPassword);
+  panel.SetPgpsSentence(rmc);
+  panel.FillHistory(100);
+  const std::string file =
+      ::testing::TempDir() + "kortrans_limit_" + std::to_string(getpid()) + ".txt";
+  std::string kept = "VER>07.502.146\r\nID>50\r\nPSWD>" + kPassword + "\r\nPGPS>" + rmc +
+                     "\r\nRID>100\r\n";
+  for (int i = 0; i < 25; ++i) kept += panel.RecordLine(i) + "\r\n";
+  const rlim_t limit = kept.size() + 20;  // 20 bytes into record 25, in the third page
+
+  int logPipe[2];
+  ASSERT_EQ(pipe(logPipe), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(logPipe[0]);
+    alarm(120);  // a hung session ends the child, which the parent then reports
+    SetUpProgramProcess();
+    const rlimit fileSize{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(2);
+    std::string log;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool connected = false;
+    TNewInDcb dcb;
+    dcb.PortName = panel.DevicePath();
+    TKorvantThread session(dcb, TMSOpt(), TestTimings());
+    session.Events.OnMessage = [&](const std::string& t) {
+      std::lock_guard<std::mutex> g(lock);
+      log += t + "\n";
+    };
+    session.Events.OnConnected = [&](bool b) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        connected = connected || b;
+      }
+      changed.notify_all();
+    };
+    session.Start();
+    {
+      std::unique_lock<std::mutex> g(lock);
+      changed.wait_for(g, 10s, [&] { return connected; });
+    }
+    session.SetToDB(false);
+    session.SetFileName(file);
+    session.SetCommand(TKorvantThread::kToFile);
+    session.WaitFor();
+    for (size_t done = 0; done < log.size();) {
+      const ssize_t n = write(logPipe[1], log.data() + done, log.size() - done);
+      if (n <= 0) _exit(3);
+      done += static_cast<size_t>(n);
+    }
+    _exit(connected && session.Finished() ? 0 : 4);
+  }
+  close(logPipe[1]);
+  panel.Start();
+  std::string log;
+  char buf[4096];
+  for (ssize_t n; (n = read(logPipe[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) log.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  close(logPipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string written = ReadFile(file);
+  unlink(file.c_str());
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+  EXPECT_NE(log.find("Ошибка! Не удалось записать историю в файл " + file), std::string::npos) << log;
+  EXPECT_EQ(written, kept);
+  EXPECT_TRUE(panel.WaitForLine("CABLE DISCONNECT", 5s)) << log;
+  for (const auto& line : panel.Received()) EXPECT_NE(line.text, "+read001E0027");
 }
 
 TEST(SessionPort, PortThatDoesNotExist) {

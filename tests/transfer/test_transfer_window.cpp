@@ -288,6 +288,33 @@ TEST_F(KortransWindow, DatabaseDialogKeepsRecentlyUsedValues) {
             (std::vector<std::string>{"b6", "b5", "b4", "b3", "b2"}));
 }
 
+// The port is a TCP port: the highest one is kept (and reaches Kortrans.ini),
+// a number beyond it gets the error box of a text that is no number.
+TEST_F(KortransWindow, DatabasePortOutsideTheTcpRangeIsRefused) {
+  const struct {
+    const char* text;
+    bool refused;
+  } cases[] = {{"65535", false}, {"65536", true}, {"99999", true}};
+  TformMain w;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool boxShown = false;
+    OnModal<TformDB>([&](TformDB* d) {
+      d->etPort->setText(c.text);
+      if (c.refused) OnModal<QMessageBox>([&](QMessageBox* box) {
+          boxShown = true;
+          box->accept();
+        });
+      d->accept();
+    });
+    w.mnuConnectDBClick();
+    EXPECT_EQ(boxShown, c.refused);
+    EXPECT_EQ(w.Settings().Port, c.refused ? 65535 : std::stoi(c.text));
+  }
+  w.close();
+  EXPECT_EQ(TIniFile(KortransIniPath()).ReadInteger("connect", "ms_port", 0), 65535);
+}
+
 // A damaged Kortrans.ini: a list count in the billions (which once hung the
 // window and grew without end), a negative one, and texts of 70,000 characters.
 TEST_F(KortransWindow, DamagedSettingsFileIsCutToSize) {
