@@ -336,7 +336,11 @@ void TController::RunPageRoutine(bool write) {
   try {
     TformIncl* page = FCurrentPage.load();
     const TPageInfo* info = FWindow->PageInfoOf(page);
-    if (page && info && (write ? info->writable : info->readable) && info->when.Holds(Identity())) {
+    if (info && info->skipOnNewLine && GetNewLineFlag()) {
+      // Whatever the window shows, such a page is never exchanged with a
+      // new-line panel; the user is told so.
+      FWindow->PostMemo(WindowText("strPageNotForPanel").arg(Q(SharedTexts().*(info->treeText))));
+    } else if (page && info && (write ? info->writable : info->readable) && info->when.Holds(Identity())) {
       if (write)
         info->write ? info->write(*this) : WriteFields(*page);
       else

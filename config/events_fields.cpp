@@ -264,7 +264,7 @@ const TFieldRow kRows[] = {
      .items = kAlarmModes,
      .initial = "0", .when = fw::kAlarmLogic},
     {.control = "etPhone2", .kind = kEdit, .group = "RzGroupBox4", .label = "lbp2", .caption = {"2", "2"},
-     .hint = "+79001234567", .maxLength = 30, .when = fw::kFullEvents, .panel = AlarmPhone<1>()},
+     .hint = "+79001234567", .maxLength = 30, .when = fw::kSecondAlarmPhone, .panel = AlarmPhone<1>()},
     {.control = "cb2", .kind = kCombo, .group = "RzGroupBox4",
      .items = kAlarmModes,
      .initial = "0", .when = fw::kAlarmLogic},

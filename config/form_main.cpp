@@ -127,6 +127,9 @@ TTranslationTable MainTable() {
         "Settings saving not complete: stopped at page \"%1\"");
   t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
         "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
+  // A page that this panel does not have; %1 is the page.
+  t.Add("strPageNotForPanel", "У этой панели нет страницы \"%1\": обмен с панелью не выполнялся",
+        "This panel has no page \"%1\": nothing was exchanged with the panel");
   t.Add("strEndingCall", "Отключение: завершение GSM-вызова...", "Disconnecting: ending the GSM call...");
   t.Add("strEndingCable", "Отключение: завершение сеанса с панелью...", "Disconnecting: ending the panel session...");
   t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");
@@ -624,7 +627,9 @@ void TformMain::PlacePage(TformIncl* page) {
 }
 
 void TformMain::ShowPage(TformIncl* page) {
-  if (!page) return;
+  // Only a page the tree has a node for is shown, so that the page on screen
+  // is always the tree's (a new-line panel's tree has no Keys node).
+  if (!page || !TreeNodeOf(page)) return;
   FShowingPage = true;
   page->hide();
   if (FCurrentPage && FCurrentPage != page) FCurrentPage->hide();
@@ -636,23 +641,31 @@ void TformMain::ShowPage(TformIncl* page) {
   SelectTreeNodeOf(page);
 }
 
-void TformMain::SelectTreeNodeOf(TformIncl* page) {
+QTreeWidgetItem* TformMain::TreeNodeOf(const TformIncl* page) const {
   const TPageInfo* info = PageInfoOf(page);
-  if (!info) return;
-  for (int i = 0; i < tv1->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* node = tv1->topLevelItem(i);
-    if (node->data(0, Qt::UserRole).toInt() == info->stateIndex && tv1->currentItem() != node) {
-      QSignalBlocker block(tv1);
-      tv1->setCurrentItem(node);
-    }
+  if (!info) return nullptr;
+  for (int i = 0; i < tv1->topLevelItemCount(); ++i)
+    if (tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == info->stateIndex) return tv1->topLevelItem(i);
+  return nullptr;
+}
+
+void TformMain::SelectTreeNodeOf(TformIncl* page) {
+  QTreeWidgetItem* node = TreeNodeOf(page);
+  if (node && tv1->currentItem() != node) {
+    QSignalBlocker block(tv1);
+    tv1->setCurrentItem(node);
   }
 }
 
 void TformMain::tv1Change(QTreeWidgetItem* item) {
   if (!item) return;
   const int stateIndex = item->data(0, Qt::UserRole).toInt();
-  // The Keys page is not shown for a connected new-line panel.
-  if (stateIndex == kKeysStateIndex && FController && FController->GetNewLineFlag()) return;
+  // The Keys page is not shown for a connected new-line panel; the tree goes
+  // back to the page on screen.
+  if (stateIndex == kKeysStateIndex && FController && FController->GetNewLineFlag()) {
+    SelectTreeNodeOf(FCurrentPage);
+    return;
+  }
   for (const TPage& p : FPages)
     if (p.info->stateIndex == stateIndex) {
       ShowPage(p.page);
@@ -1235,6 +1248,12 @@ void TformMain::SetKeysNodeShown(bool shown) {
   const bool there = node && node->data(0, Qt::UserRole).toInt() == kKeysStateIndex;
   if (there && !shown) {
     delete tv1->takeTopLevelItem(at);
+    // The tree has moved its selection off the node without telling its
+    // handler: the page on screen follows it.
+    if (FCurrentPage == formKeys) {
+      if (QTreeWidgetItem* current = tv1->currentItem()) tv1Change(current);
+      if (FCurrentPage == formKeys) ShowPage(FirstPage());
+    }
   } else if (!there && shown && formKeys) {
     node = new QTreeWidgetItem;
     node->setData(0, Qt::UserRole, kKeysStateIndex);

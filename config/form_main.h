@@ -336,6 +336,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void WhatIsClick();
   void N6Click();
   bool OpenWithSystem(const QUrl& url);
+  QTreeWidgetItem* TreeNodeOf(const TformIncl* page) const;
   void SelectTreeNodeOf(TformIncl* page);
   void SetCommand(uint8_t code, TformIncl* page = nullptr);
 

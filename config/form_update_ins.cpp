@@ -357,7 +357,10 @@ void TformUpdateIns::ShowForBootLoader(const TFirmwareResume& resume) {
   if (FForcedSlot == 0) {
     const bool fromFile = resume.image.rfind("file", 0) == 0;
     FHint = fromFile ? "strHexResume" : "strBootLoader";
-    FHintNoImage = fromFile ? "strHexResume" : "strBootLoaderHex";
+    // The menu of the update from a file is named only where it is shown;
+    // otherwise the dialog says only that the program holds no firmware for
+    // this panel.
+    if (FMain->N4->isVisible()) FHintNoImage = fromFile ? "strHexResume" : "strBootLoaderHex";
   }
   show();
   raise();

@@ -46,11 +46,11 @@ class FirmwareTest : public KortunerTest {
     KortunerTest::TearDown();
   }
 
-  void CreateFirmwareWindow() {
-    // The firmware menu is switched on, as for a service engineer.
-    WriteHexFile("current.ini", "[Update]\r\nUpdatePanelVersion=wepuno\r\n");
+  void CreateFirmwareWindow(bool fileMenu = true) {
+    // The firmware menu is switched on, as for a service engineer (unless asked otherwise).
+    WriteHexFile("current.ini", fileMenu ? "[Update]\r\nUpdatePanelVersion=wepuno\r\n" : "");
     CreateWindow();
-    EXPECT_TRUE(window_->N4->isVisible());
+    EXPECT_EQ(window_->N4->isVisible(), fileMenu);
     window_->FUpdateTimings.RestartWaitMs = 300;
     window_->FUpdateTimings.RestartStepMs = 3;
     window_->FUpdateTimings.HexEndPauseMs = 10;
@@ -420,6 +420,47 @@ TEST_F(FirmwareTest, WithoutAnyBuiltInImageTheUserIsToldWhatCanBeDone) {
   Dialog()->rb_2_6->click();
   EXPECT_TRUE(Dialog()->lbError->text().contains("from a HEX file"));
   TLangDispatcher::Instance().SetActiveLanguage(1);
+}
+
+// A panel in its boot loader with no built-in image for it: the dialog names
+// the menu of the update from a file only where that menu is shown, and
+// otherwise says only that the program holds no firmware for the panel.
+TEST_F(FirmwareTest, TheBootLoaderAdviceNamesTheFileMenuOnlyWhereItIsShown) {
+  struct Case {
+    bool fileMenu;
+    int language;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, 1,
+       "Для этой панели в программе нет встроенной прошивки.\nПанель ждёт в режиме загрузчика. Выйдите и обновите её "
+       "прошивку из файла HEX: меню «Панель», пункт «Обновить версию прошивки из файла»."},
+      {true, 2,
+       "The program holds no built-in firmware for this panel.\nThe panel is waiting in its boot loader. Leave and "
+       "update its firmware from a HEX file: menu \"Panel\", item \"Update firmware version\"."},
+      {false, 1, "Для этой панели в программе нет встроенной прошивки."},
+      {false, 2, "The program holds no built-in firmware for this panel."},
+  };
+  panel_->SetBootLoaderMode(true);
+  for (bool fileMenu : {true, false}) {
+    SCOPED_TRACE(fileMenu ? "menu shown" : "menu hidden");
+    CreateFirmwareWindow(fileMenu);
+    for (int slot = 1; slot <= TFirmwareStore::kSlots; ++slot) Dialog()->FImages.SetSlot(slot, {});
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Dialog()->isVisible(); }));
+    for (const Case& c : cases) {
+      if (c.fileMenu != fileMenu) continue;
+      TLangDispatcher::Instance().SetActiveLanguage(c.language);
+      Dialog()->rb_2_4->click();
+      EXPECT_EQ(Dialog()->lbError->text().toStdString(), c.text);
+      EXPECT_FALSE(Dialog()->btnUpdateVer->isEnabled());
+    }
+    TLangDispatcher::Instance().SetActiveLanguage(1);
+    Dialog()->btnExit->click();
+    window_->tbtnDisconnect->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+    window_.reset();
+  }
 }
 
 TEST_F(FirmwareTest, AFailedStartIsNotAFinishedUpdate) {

@@ -9,6 +9,8 @@
 #include "config/form_dkeys.h"
 #include "config/form_events.h"
 #include "config/form_keys.h"
+#include "config/form_phones.h"
+#include "config/page_registry.h"
 #include "config/ui_sync.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
@@ -156,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0123456789ABCDEF", "1111222233334444", "00000000000000A5", kF16, kF16}, true, true, true,
                   {"touchon00", "idtm00", "keysafe00123456789ABCDEF", "keysafe11111222233334444",
                    "keysafe200000000000000A5", "keysafe3" + kF16, "keysafe4" + kF16}},
-        // A new-line panel hides the box and is sent "idtm" off.
-        RoundTrip{"REV 07.502.500", "FF", "FF", {"0000000000000001", kF16, kF16, kF16, kF16}, false, false, false,
+        // From minor 146 outside major 502 the box is hidden and "idtm" is sent off.
+        RoundTrip{"REV 07.501.146", "FF", "FF", {"0000000000000001", kF16, kF16, kF16, kF16}, false, false, false,
                   {"touchonFF", "idtmFF", "keysafe00000000000000001", "keysafe1" + kF16, "keysafe2" + kF16,
                    "keysafe3" + kF16, "keysafe4" + kF16}},
         // Before minor 146 the box is hidden and "idtm" is not sent.
@@ -649,7 +651,10 @@ TEST_F(KeysPageTest, ReadAllAndWriteAllTakeTheKeysExceptOnNewLinePanels) {
   const size_t writesBefore = panel_->Writes().size();
   RunCommand(window_->tbtnWriteAll);
   for (const std::string& w : WritesFrom(writesBefore)) EXPECT_NE(w.rfind("keysafe", 0), 0u) << w;
-  EXPECT_EQ(window_->FCurrentPage, Page());  // shown last, not written
+  // The tree has no Keys node for it: the page is not shown either, and the
+  // last page written stays on the screen.
+  EXPECT_TRUE(Page()->isHidden());
+  EXPECT_EQ(window_->FCurrentPage, static_cast<TformIncl*>(window_->formPhones));
 }
 
 // Read all on a panel without keys leaves the stored key list as it was:
@@ -693,4 +698,96 @@ TEST_F(KeysPageTest, TheKeysNodeFollowsEachPanel) {
     }
     Disconnect();
   }
+}
+
+namespace {
+
+bool StartsWithAny(const std::string& line, std::initializer_list<const char*> heads) {
+  for (const char* h : heads)
+    if (line.rfind(h, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// Connected while the Keys page is on screen, a new-line panel takes its node
+// off the tree and the page off the screen: the page shown is the tree's, and
+// its Read and Write exchange nothing of the keys. The next older panel gets
+// the page back, and exchanges it.
+TEST_F(KeysPageTest, ANewLinePanelShowsTheTreesPageInPlaceOfTheKeys) {
+  CreateWindow();
+  auto keysNode = [this]() -> QTreeWidgetItem* {
+    for (int i = 0; i < window_->tv1->topLevelItemCount(); ++i)
+      if (window_->tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == kKeysStateIndex)
+        return window_->tv1->topLevelItem(i);
+    return nullptr;
+  };
+  // The page on screen is the one the tree selects.
+  auto agree = [this] {
+    QTreeWidgetItem* node = window_->tv1->currentItem();
+    const TPageInfo* info = window_->PageInfoOf(window_->FCurrentPage);
+    return node && info && node->data(0, Qt::UserRole).toInt() == info->stateIndex &&
+           window_->FCurrentPage->isVisible();
+  };
+  window_->tv1->setCurrentItem(keysNode());
+  ASSERT_EQ(window_->FCurrentPage, static_cast<TformIncl*>(Page()));
+
+  panel_->SetVersion("REV 07.502.500");
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  EXPECT_EQ(keysNode(), nullptr);
+  EXPECT_TRUE(Page()->isHidden());
+  EXPECT_TRUE(agree());
+  size_t before = LineCount();
+  RunCommand(window_->tbtnRead);
+  auto lines = Lines(before);
+  EXPECT_FALSE(lines.empty()) << "the page shown is read";
+  for (const std::string& l : lines) EXPECT_FALSE(StartsWithAny(l, {"+touchon", "+idtm", "+keyread"})) << l;
+  size_t writesBefore = panel_->Writes().size();
+  RunCommand(window_->tbtnWrite);
+  for (const std::string& w : WritesFrom(writesBefore))
+    EXPECT_FALSE(StartsWithAny(w, {"touchon", "idtm", "keysafe"})) << w;
+  EXPECT_TRUE(agree());
+  Disconnect();
+
+  panel_->SetVersion("REV 07.502.146");
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ASSERT_NE(keysNode(), nullptr);
+  window_->tv1->setCurrentItem(keysNode());
+  EXPECT_EQ(window_->FCurrentPage, static_cast<TformIncl*>(Page()));
+  EXPECT_TRUE(agree());
+  before = LineCount();
+  RunCommand(window_->tbtnRead);
+  EXPECT_EQ(Lines(before), (std::vector<std::string>{"+touchon", "+idtm", "+keyread0", "+keyread1", "+keyread2",
+                                                     "+keyread3", "+keyread4"}));
+  writesBefore = panel_->Writes().size();
+  RunCommand(window_->tbtnWrite);
+  int keySlots = 0;
+  for (const std::string& w : WritesFrom(writesBefore)) keySlots += w.rfind("keysafe", 0) == 0;
+  EXPECT_EQ(keySlots, 5);
+}
+
+// Whatever page the window hands it, the session reads and writes no Keys
+// page of a new-line panel, and says so in the log.
+TEST_F(KeysPageTest, TheSessionRefusesTheKeysPageOfANewLinePanel) {
+  ConnectPanel("REV 07.502.500");
+  const QString refusal =
+      window_->siLang1->Str("strPageNotForPanel").arg(QString::fromStdString(SharedTexts().strz8));
+  for (uint8_t code : {kCmdReadPage, kCmdWritePage}) {
+    SCOPED_TRACE(code == kCmdReadPage ? "read" : "write");
+    window_->Memo1->clear();
+    const size_t before = LineCount();
+    const size_t writesBefore = panel_->Writes().size();
+    window_->FMainThread->SetCommand(code, Page());
+    ASSERT_TRUE(WaitIdleLoop());
+    EXPECT_EQ(Lines(before), std::vector<std::string>{});
+    EXPECT_EQ(panel_->Writes().size(), writesBefore);
+    EXPECT_TRUE(window_->Memo1->toPlainText().contains(refusal)) << window_->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(Connected());
+  }
+  EXPECT_EQ(window_->siLang1->Str("strPageNotForPanel", 0).arg("Ключи Touch Memory").toStdString(),
+            "У этой панели нет страницы \"Ключи Touch Memory\": обмен с панелью не выполнялся");
+  EXPECT_EQ(window_->siLang1->Str("strPageNotForPanel", 1).arg("Touch Memory keys").toStdString(),
+            "This panel has no page \"Touch Memory keys\": nothing was exchanged with the panel");
 }
