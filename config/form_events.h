@@ -161,6 +161,7 @@ class TformEvents : public TformIncl {
   void SetFobInputs(const std::vector<int>& Inputs, bool Always);
   void FillFobItems();
   void ShowFobButtons();
+  void ApplyReg6Delays();
   void ApplyReg6Rows();
   void SetMotionSensorEnabled(bool Enabled);
   void SetIdentTimeVisible(bool Visible);
