@@ -56,6 +56,9 @@ TTranslationTable EventsTable() {
 }
 TTableRegistrar gEventsTable("formEvents", &EventsTable);
 
+// The key-fob list of a new page: "Отключено" and every input.
+const std::vector<int> kEveryFobInput = {0, 1, 2, 3, 4, 5, 6};
+
 // The sabotage input rule's refusal (Russian only).
 const char* const kSabotageOnDiscrete = "Нельзя назначить саботажный вход на дискретный";
 
@@ -75,9 +78,6 @@ const TModeRule kModeRules[7] = {
     {{}, {}, true},                   // 6: passenger flow
     {{1, 2, 4, 5}, {3, 6}, false},    // 7: motion sensor on input 5
 };
-
-// The key-fob list of a new page: "Отключено" and every input.
-const std::vector<int> kEveryFobInput = {0, 1, 2, 3, 4, 5, 6};
 
 // Sets a list's items to Items, keeping the selection: texts of items that
 // stay are only relabelled; a selected item that goes selects the first.
@@ -521,6 +521,9 @@ void TformEvents::LoadSettings(TIniFile& Ini) {
     FillAnalogItems(true);
     TformIncl::LoadSettings(Ini);
   }
+  // The mode 6 table's delays follow its loaded lists in every mode, as a
+  // choice in a list makes them.
+  ApplyReg6Delays();
   // The key-fob choice was stored with the list of the stored mode.
   if (const int mode = WorkMode(); mode >= 1) {
     FGenTrItems = {0};
@@ -528,9 +531,6 @@ void TformEvents::LoadSettings(TIniFile& Ini) {
     FGenTrItems.insert(FGenTrItems.end(), inputs.begin(), inputs.end());
     FillFobItems();
   }
-  // The mode 6 table's delays follow its loaded lists in every mode, as a
-  // choice in a list makes them.
-  ApplyReg6Delays();
   // A mode this panel (or no panel yet) does not offer falls back to mode 1.
   for (QRadioButton* r : {RadioButton4, RadioButton5, RadioButton6, RadioButton7})
     if (r->isHidden() && r->isChecked()) SetRadioChecked(RadioButton1, true);
@@ -708,21 +708,16 @@ void TformEvents::SetFobInputs(const std::vector<int>& Inputs, bool Always) {
   ShowFobButtons();
 }
 
-// The mode 6 table's delays: one for every discrete input, and one for the
-// sabotage input once it is chosen.
-void TformEvents::ApplyReg6Delays() {
-  for (int j = 3; j <= 6; ++j)
-    Reg6ED[static_cast<size_t>(j)]->setEnabled(Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1);
-  Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() > 0);
-}
-
-// The mode 6 table's rows: its delays, and event rows only for discrete
-// inputs and the sabotage input.
+// The mode 6 table's rows: a delay for every discrete input, and event rows
+// only for discrete inputs and the sabotage input.
 void TformEvents::ApplyReg6Rows() {
-  ApplyReg6Delays();
   const int k = Reg6SAB->currentIndex();
-  for (int j = 3; j <= 6; ++j)
-    SetInputRowVisible(j, Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1 || (k >= 1 && j == k + 2));
+  for (int j = 3; j <= 6; ++j) {
+    const bool discrete = Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1;
+    Reg6ED[static_cast<size_t>(j)]->setEnabled(discrete);
+    SetInputRowVisible(j, discrete || (k >= 1 && j == k + 2));
+  }
+  Reg6EDSAB->setEnabled(k > 0);
 }
 
 void TformEvents::Reg6CB3Change(QComboBox* Sender) {
@@ -748,6 +743,14 @@ void TformEvents::Reg6CB3Change(QComboBox* Sender) {
   for (int j = 3; j <= 6; ++j)
     if (Reg6CB[static_cast<size_t>(j)]->currentIndex() != 1 && j != k + 2) SetInputRowVisible(j, false);
   Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() != 0);
+}
+
+// The mode 6 table's delays: one for every discrete input, and one for the
+// sabotage input once it is chosen.
+void TformEvents::ApplyReg6Delays() {
+  for (int j = 3; j <= 6; ++j)
+    Reg6ED[static_cast<size_t>(j)]->setEnabled(Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1);
+  Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() > 0);
 }
 
 void TformEvents::UpdateInputLayout() {

@@ -161,7 +161,6 @@ class TformEvents : public TformIncl {
   void SetFobInputs(const std::vector<int>& Inputs, bool Always);
   void FillFobItems();
   void ShowFobButtons();
-  void ApplyReg6Delays();
   void ApplyReg6Rows();
   void SetMotionSensorEnabled(bool Enabled);
   void SetIdentTimeVisible(bool Visible);
@@ -169,6 +168,7 @@ class TformEvents : public TformIncl {
   void SetDisoundEnabled(bool Enabled);
   void SetPowerRowVisible(bool Visible);
   void NormalizeAlarmPhone(QLineEdit* Edit, QComboBox* Combo);
+  void ApplyReg6Delays();
   void btnAddClick();
   void btnDelClick();
   void btnSETClick();

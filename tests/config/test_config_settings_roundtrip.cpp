@@ -300,25 +300,6 @@ std::optional<std::string> Held(const TformIncl& page, const std::string& key) {
   return std::nullopt;
 }
 
-// Imports the file through the Settings menu, as a user does; false when no
-// file dialog came.
-bool ImportFile(TformMain& window, const QString& path) {
-  bool answered = false;
-  QTimer driver;
-  driver.setInterval(10);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dlg || answered) return;
-    answered = true;
-    if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
-    QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
-  });
-  driver.start();
-  window.mnuLoad->trigger();
-  driver.stop();
-  return answered;
-}
-
 // One key of a settings file.
 struct TEntry {
   std::string section, key, value;
@@ -350,18 +331,40 @@ void WriteIni(const QString& path, const TEntries& entries) {
 
 }  // namespace
 
-class SettingsRoundTrip : public KortunerTest, public ::testing::WithParamInterface<TRoundTrip> {
+class SettingsFileTest : public KortunerTest {
  protected:
-  void Import(const QString& path) { ASSERT_TRUE(ImportFile(*window_, path)); }
+  // A window connected to a panel of this firmware and model.
+  void ConnectWindow(const char* version, const char* typepan) {
+    panel_->SetVersion(version);
+    panel_->SetTypePan(typepan);
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  }
+  // Imports the file through the Settings menu, as a user does.
+  void Import(const QString& path) {
+    bool answered = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dlg || answered) return;
+      answered = true;
+      if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+      QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
+    });
+    driver.start();
+    window_->mnuLoad->trigger();
+    driver.stop();
+    ASSERT_TRUE(answered);
+  }
 };
+
+class SettingsRoundTrip : public SettingsFileTest, public ::testing::WithParamInterface<TRoundTrip> {};
 
 TEST_P(SettingsRoundTrip, EveryControlFromTheFileOntoTheLine) {
   const TRoundTrip& c = GetParam();
-  panel_->SetVersion(c.version);
-  panel_->SetTypePan(c.typepan);
-  CreateWindow();
-  Connect();
-  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ConnectWindow(c.version, c.typepan);
   TformIncl* page = c.page(*window_);
   window_->ShowPage(page);
   ASSERT_TRUE(WaitIdleLoop());
@@ -540,11 +543,7 @@ void SetMode(TEntries& entries, int mode) {
 // connected to the same panel gets from it, and the same writes.
 TEST_P(SettingsRoundTrip, OtherValuesBeforeTheFileChangeNothing) {
   const TRoundTrip& c = GetParam();
-  panel_->SetVersion(c.version);
-  panel_->SetTypePan(c.typepan);
-  CreateWindow();
-  Connect();
-  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ConnectWindow(c.version, c.typepan);
   window_->ShowPage(c.page(*window_));
   ASSERT_TRUE(WaitIdleLoop());
 
@@ -576,15 +575,11 @@ struct TModeFile {
   const char* rtvflag;  // what the write sends for it
 };
 
-class EventsModeImport : public KortunerTest, public ::testing::WithParamInterface<TModeFile> {};
+class EventsModeImport : public SettingsFileTest, public ::testing::WithParamInterface<TModeFile> {};
 
 TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
   const TModeFile& c = GetParam();
-  panel_->SetVersion("REV 07.502.125");
-  panel_->SetTypePan("3F");
-  CreateWindow();
-  Connect();
-  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ConnectWindow("REV 07.502.125", "3F");
   TformEvents* page = window_->formEvents;
   window_->ShowPage(page);
   ASSERT_TRUE(WaitIdleLoop());
@@ -592,7 +587,7 @@ TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
   const TEntries file = EventsEntries(c.mode, c.fobIndex);
   const QString path = folder_.path() + "/file.ini";
   WriteIni(path, file);
-  ASSERT_TRUE(ImportFile(*window_, path));
+  Import(path);
   const TState fresh = PagesState(*window_);
   ASSERT_EQ(page->WorkMode(), c.mode);
   size_t before = LineCount();
@@ -608,10 +603,10 @@ TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
     TEntries other = OtherEntries(*window_, file);
     SetMode(other, from);
     WriteIni(otherPath, other);
-    ASSERT_TRUE(ImportFile(*window_, otherPath));
+    Import(otherPath);
     ASSERT_EQ(page->WorkMode(), from) << how;
 
-    ASSERT_TRUE(ImportFile(*window_, path));
+    Import(path);
     ExpectSameState(fresh, PagesState(*window_), how);
     before = LineCount();
     window_->tbtnWrite->trigger();
@@ -636,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, EventsModeImport,
 // other values gives what a window that loads the file at start gives, and
 // the same Write all. Without a panel the work modes from 4 on are hidden, so
 // these are the modes a window shows before its first connection.
-class StartOrImport : public KortunerTest, public ::testing::WithParamInterface<TModeFile> {
+class StartOrImport : public SettingsFileTest, public ::testing::WithParamInterface<TModeFile> {
  protected:
   QString IniPath() const { return folder_.path() + "/current.ini"; }
 
@@ -689,7 +684,7 @@ TEST_P(StartOrImport, ImportGivesWhatLoadingAtStartGives) {
     WriteIni(IniPath(), other);
     CreateWindow();
     ASSERT_EQ(window_->formEvents->WorkMode(), from) << how;
-    ASSERT_TRUE(ImportFile(*window_, path));
+    Import(path);
     ExpectSameState(atStart, PagesState(*window_), how);
     EXPECT_EQ(ConnectAndWriteAll(), written) << how;
     ExpectSameState(atStartConnected, PagesState(*window_), how + ", connected");
