@@ -342,6 +342,23 @@ class SettingsFileTest : public KortunerTest {
     ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
   }
   // Imports the file through the Settings menu, as a user does.
+  // A window connected to a panel of this firmware and model, showing its
+  // page, that has imported the file `file` written to `path`.
+  void OpenWithFile(const char* version, const char* typepan, TformIncl* (*page)(TformMain&), const QString& path,
+                    const TEntries& file) {
+    ConnectWindow(version, typepan);
+    window_->ShowPage(page(*window_));
+    ASSERT_TRUE(WaitIdleLoop());
+    WriteIni(path, file);
+    Import(path);
+  }
+  // Writes the page shown; every line the panel took meanwhile.
+  std::vector<std::string> WriteShown() {
+    const size_t before = LineCount();
+    window_->tbtnWrite->trigger();
+    EXPECT_TRUE(WaitIdleLoop());
+    return Lines(before);
+  }
   void Import(const QString& path) {
     bool answered = false;
     QTimer driver;
@@ -543,14 +560,9 @@ void SetMode(TEntries& entries, int mode) {
 // connected to the same panel gets from it, and the same writes.
 TEST_P(SettingsRoundTrip, OtherValuesBeforeTheFileChangeNothing) {
   const TRoundTrip& c = GetParam();
-  ConnectWindow(c.version, c.typepan);
-  window_->ShowPage(c.page(*window_));
-  ASSERT_TRUE(WaitIdleLoop());
-
   const TEntries file = Entries(c.section, c.values);
   const QString path = folder_.path() + "/file.ini";
-  WriteIni(path, file);
-  Import(path);
+  OpenWithFile(c.version, c.typepan, c.page, path, file);
   const TState fresh = PagesState(*window_);
 
   const QString otherPath = folder_.path() + "/other.ini";
@@ -558,11 +570,7 @@ TEST_P(SettingsRoundTrip, OtherValuesBeforeTheFileChangeNothing) {
   Import(otherPath);
   Import(path);
   ExpectSameState(fresh, PagesState(*window_), "after other values");
-
-  const size_t before = LineCount();
-  window_->tbtnWrite->trigger();
-  ASSERT_TRUE(WaitIdleLoop());
-  EXPECT_EQ(Lines(before), c.written);
+  EXPECT_EQ(WriteShown(), c.written);
 }
 
 // The Events page of a model 2 panel from 502.125 (every work mode, the key
@@ -579,21 +587,13 @@ class EventsModeImport : public SettingsFileTest, public ::testing::WithParamInt
 
 TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
   const TModeFile& c = GetParam();
-  ConnectWindow("REV 07.502.125", "3F");
-  TformEvents* page = window_->formEvents;
-  window_->ShowPage(page);
-  ASSERT_TRUE(WaitIdleLoop());
-
   const TEntries file = EventsEntries(c.mode, c.fobIndex);
   const QString path = folder_.path() + "/file.ini";
-  WriteIni(path, file);
-  Import(path);
+  OpenWithFile("REV 07.502.125", "3F", [](TformMain& w) -> TformIncl* { return w.formEvents; }, path, file);
+  TformEvents* page = window_->formEvents;
   const TState fresh = PagesState(*window_);
   ASSERT_EQ(page->WorkMode(), c.mode);
-  size_t before = LineCount();
-  window_->tbtnWrite->trigger();
-  ASSERT_TRUE(WaitIdleLoop());
-  const std::vector<std::string> written = Lines(before);
+  const std::vector<std::string> written = WriteShown();
   EXPECT_EQ(std::count(written.begin(), written.end(), std::string(c.rtvflag)), 1);
 
   const QString otherPath = folder_.path() + "/other.ini";
@@ -608,10 +608,7 @@ TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
 
     Import(path);
     ExpectSameState(fresh, PagesState(*window_), how);
-    before = LineCount();
-    window_->tbtnWrite->trigger();
-    ASSERT_TRUE(WaitIdleLoop());
-    EXPECT_EQ(Lines(before), written) << how;
+    EXPECT_EQ(WriteShown(), written) << how;
   }
 }
 
