@@ -57,6 +57,9 @@ TTranslationTable EventsTable() {
 }
 TTableRegistrar gEventsTable("formEvents", &EventsTable);
 
+// The key-fob list of a new page: "Отключено" and every input.
+const std::vector<int> kEveryFobInput = {0, 1, 2, 3, 4, 5, 6};
+
 // The sabotage input rule's refusal (Russian only).
 const char* const kSabotageOnDiscrete = "Нельзя назначить саботажный вход на дискретный";
 
@@ -111,7 +114,7 @@ TformEvents::TformEvents(QWidget* owner, TPageHost* host) : TformIncl("formEvent
   // FormCreate: the alarm phones unused, the key-fob list with every input.
   cb1->setCurrentIndex(0);
   cb2->setCurrentIndex(0);
-  FGenTrItems = {0, 1, 2, 3, 4, 5, 6};
+  FGenTrItems = kEveryFobInput;
   FillFobItems();
   cbGenTr->setCurrentIndex(0);
   FillAnalogItems(true);
@@ -494,8 +497,17 @@ void TformEvents::ResetHighlight() {
 void TformEvents::LoadSettings(TIniFile& Ini) {
   {
     TScopedFlag loading(FLoading);
+    // The lists whose items follow the work mode offer all of them again, as
+    // on a new page, before the file's indexes go in: an index then reads the
+    // same whatever mode the page showed. The stored mode's lists come after.
+    FGenTrItems = kEveryFobInput;
+    FillFobItems();
+    FillAnalogItems(true);
     TformIncl::LoadSettings(Ini);
   }
+  // The mode 6 table's delays follow its loaded lists in every mode, as a
+  // choice in a list makes them.
+  ApplyReg6Delays();
   // The key-fob choice was stored with the list of the stored mode.
   if (const int mode = WorkMode(); mode >= 1) {
     FGenTrItems = {0};
@@ -662,6 +674,14 @@ void TformEvents::Reg6CB3Change(QComboBox* Sender) {
   for (int j = 3; j <= 6; ++j)
     if (Reg6CB[static_cast<size_t>(j)]->currentIndex() != 1 && j != k + 2) SetInputRowVisible(j, false);
   Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() != 0);
+}
+
+// The mode 6 table's delays: one for every discrete input, and one for the
+// sabotage input once it is chosen.
+void TformEvents::ApplyReg6Delays() {
+  for (int j = 3; j <= 6; ++j)
+    Reg6ED[static_cast<size_t>(j)]->setEnabled(Reg6CB[static_cast<size_t>(j)]->currentIndex() == 1);
+  Reg6EDSAB->setEnabled(Reg6SAB->currentIndex() > 0);
 }
 
 void TformEvents::UpdateInputLayout() {

@@ -167,6 +167,7 @@ class TformEvents : public TformIncl {
   void SetOutput1Enabled(bool Enabled);
   void SetPowerRowVisible(bool Visible);
   void NormalizeAlarmPhone(QLineEdit* Edit, QComboBox* Combo);
+  void ApplyReg6Delays();
   void btnAddClick();
   void btnDelClick();
   void btnSETClick();

@@ -4,11 +4,16 @@
 // for the ones the page recomputes on purpose, each with its reason), and the
 // page's Write sends exactly the lines those values give. The tables are
 // checked against the pages' field rows and against what the pages save, so a
-// new field without a file value here fails the test.
+// new field without a file value here fails the test. Then the same files
+// imported over pages that held other values, the Events page in each other
+// work mode: the controls and the writes are those of a fresh window.
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "config/form_events.h"
@@ -295,11 +300,65 @@ std::optional<std::string> Held(const TformIncl& page, const std::string& key) {
   return std::nullopt;
 }
 
+// One key of a settings file.
+struct TEntry {
+  std::string section, key, value;
+};
+using TEntries = std::vector<TEntry>;
+
+TEntries Entries(const char* section, const std::vector<TFileValue>& values) {
+  TEntries out;
+  for (const TFileValue& v : values) out.push_back({v.section ? v.section : section, v.key, v.value});
+  return out;
+}
+
+// The file's text, a section opened wherever the section changes.
+std::string IniText(const TEntries& entries) {
+  std::string text;
+  std::string section;
+  for (const TEntry& e : entries) {
+    if (e.section != section) text += "[" + (section = e.section) + "]\r\n";
+    text += e.key + "=" + e.value + "\r\n";
+  }
+  return text;
+}
+
+void WriteIni(const QString& path, const TEntries& entries) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(Utf8ToCp1251(IniText(entries)).c_str());
+}
+
 }  // namespace
 
-class SettingsRoundTrip : public KortunerTest, public ::testing::WithParamInterface<TRoundTrip> {
+class SettingsFileTest : public KortunerTest {
  protected:
+  // A window connected to a panel of this firmware and model.
+  void ConnectWindow(const char* version, const char* typepan) {
+    panel_->SetVersion(version);
+    panel_->SetTypePan(typepan);
+    CreateWindow();
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  }
   // Imports the file through the Settings menu, as a user does.
+  // A window connected to a panel of this firmware and model, showing its
+  // page, that has imported the file `file` written to `path`.
+  void OpenWithFile(const char* version, const char* typepan, TformIncl* (*page)(TformMain&), const QString& path,
+                    const TEntries& file) {
+    ConnectWindow(version, typepan);
+    window_->ShowPage(page(*window_));
+    ASSERT_TRUE(WaitIdleLoop());
+    WriteIni(path, file);
+    Import(path);
+  }
+  // Writes the page shown; every line the panel took meanwhile.
+  std::vector<std::string> WriteShown() {
+    const size_t before = LineCount();
+    window_->tbtnWrite->trigger();
+    EXPECT_TRUE(WaitIdleLoop());
+    return Lines(before);
+  }
   void Import(const QString& path) {
     bool answered = false;
     QTimer driver;
@@ -318,13 +377,11 @@ class SettingsRoundTrip : public KortunerTest, public ::testing::WithParamInterf
   }
 };
 
+class SettingsRoundTrip : public SettingsFileTest, public ::testing::WithParamInterface<TRoundTrip> {};
+
 TEST_P(SettingsRoundTrip, EveryControlFromTheFileOntoTheLine) {
   const TRoundTrip& c = GetParam();
-  panel_->SetVersion(c.version);
-  panel_->SetTypePan(c.typepan);
-  CreateWindow();
-  Connect();
-  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  ConnectWindow(c.version, c.typepan);
   TformIncl* page = c.page(*window_);
   window_->ShowPage(page);
   ASSERT_TRUE(WaitIdleLoop());
@@ -359,19 +416,8 @@ TEST_P(SettingsRoundTrip, EveryControlFromTheFileOntoTheLine) {
   for (const std::string& key : saved.ReadSection(c.section))
     EXPECT_NE(find(QString::fromStdString(key)), nullptr) << "the page saves " << key << ", the file has no value";
 
-  std::string text;
-  std::string section;
-  for (const TFileValue& v : c.values) {
-    const std::string s = v.section ? v.section : c.section;
-    if (s != section) text += "[" + (section = s) + "]\r\n";
-    text += std::string(v.key) + "=" + v.value + "\r\n";
-  }
   const QString path = folder_.path() + "/roundtrip.ini";
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Utf8ToCp1251(text).c_str());
-  }
+  WriteIni(path, Entries(c.section, c.values));
   Import(path);
 
   // The controls hold the file's values; the page's other sections (key
@@ -393,3 +439,259 @@ TEST_P(SettingsRoundTrip, EveryControlFromTheFileOntoTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, SettingsRoundTrip, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TRoundTrip>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the state before
+
+// A file gives the same controls and the same writes whatever the pages held
+// before it: the state a window's pages show is taken control by control and
+// compared with that of a fresh window loading the same file.
+
+namespace {
+
+using TState = std::map<std::string, std::string>;
+
+// What the window's pages show: every named control of every page with its
+// value (a list with its items), whether its page shows it and whether it can
+// be used; and the lists no control holds (key codes, engineering numbers).
+TState PagesState(TformMain& window) {
+  TState state;
+  for (const TformMain::TPage& p : window.Pages()) {
+    TformIncl* page = p.page;
+    for (QObject* o : FormControls(page)) {
+      auto* c = static_cast<QWidget*>(o);
+      std::string s;
+      if (auto* combo = qobject_cast<QComboBox*>(c)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        s = "item " + std::to_string(combo->currentIndex()) + " of " + items.join(" | ").toStdString();
+      } else if (auto* button = qobject_cast<QAbstractButton*>(c); button && button->isCheckable()) {
+        s = button->isChecked() ? "checked" : "unchecked";
+      } else if (auto* edit = qobject_cast<QLineEdit*>(c)) {
+        s = "\"" + edit->text().toStdString() + "\"";
+      } else if (auto* spin = qobject_cast<QSpinBox*>(c)) {
+        s = std::to_string(spin->value());
+      } else if (auto* label = qobject_cast<QLabel*>(c)) {
+        s = "\"" + label->text().toStdString() + "\"";
+      }
+      s += c->isVisibleTo(page) ? ", shown" : ", hidden";
+      if (!c->isEnabled()) s += ", disabled";
+      state[page->objectName().toStdString() + "." + o->objectName().toStdString()] = s;
+    }
+  }
+  state["formKeys.(key codes)"] = window.formKeys->KeyCodes().join(" ").toStdString();
+  state["formPhones.(numbers)"] = window.formPhones->Numbers().join(" ").toStdString();
+  return state;
+}
+
+void ExpectSameState(const TState& fresh, const TState& got, const std::string& how) {
+  EXPECT_EQ(got.size(), fresh.size()) << how;
+  for (const auto& [control, value] : fresh) {
+    const auto it = got.find(control);
+    EXPECT_TRUE(it != got.end() && it->second == value)
+        << how << ": " << control << " is " << (it == got.end() ? "missing" : it->second) << ", in a fresh window "
+        << value;
+  }
+}
+
+// Other values for the same keys, for the state before the file: check boxes
+// and radio buttons the other way, the next item of each list, other texts,
+// one other key code, the engineering numbers backwards.
+TEntries OtherEntries(TformMain& window, const TEntries& entries) {
+  TEntries out;
+  for (TEntry e : entries) {
+    if (e.section == "Keys") {
+      e.value = e.key == "KeysN" ? "1" : "FEDCBA9876543210";
+    } else if (e.section == "EnPhones") {
+      std::reverse(e.value.begin(), e.value.end());
+    } else {
+      for (const TformMain::TPage& p : window.Pages()) {
+        if (p.page->objectName().toStdString() != e.section) continue;
+        for (const TFieldBinding& f : p.page->Fields()) {
+          if (e.key != f.row->control && !(f.row->control2 && e.key == f.row->control2)) continue;
+          switch (f.row->kind) {
+            case TFieldKind::CheckBox:
+            case TFieldKind::Radio:
+            case TFieldKind::RadioPair:
+              e.value = e.value == "1" ? "0" : "1";
+              break;
+            case TFieldKind::Combo: {
+              const int count = std::max(static_cast<QComboBox*>(f.control)->count(), 1);
+              e.value = std::to_string((std::stoi(e.value) + 1) % count);
+              break;
+            }
+            case TFieldKind::SpinEdit:
+              e.value = e.value == "2" ? "3" : "2";
+              break;
+            default:
+              e.value = e.value == "8" ? "9" : "8";
+              break;
+          }
+        }
+      }
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+void Set(TEntries& entries, const std::string& key, const std::string& value) {
+  for (TEntry& e : entries)
+    if (e.key == key) e.value = value;
+}
+
+// The Events page's file in work mode `mode`, the key fobs on the item
+// `fobIndex` of that mode's list.
+TEntries EventsEntries(int mode, int fobIndex) {
+  TEntries e = Entries("formEvents", EventsValues(mode));
+  Set(e, "cbGenTr", std::to_string(fobIndex));
+  return e;
+}
+
+// The Events page in work mode `mode`, its key fobs on the last input its list offers.
+void SetMode(TEntries& entries, int mode) {
+  static const int kFobItems[7] = {7, 4, 5, 2, 3, 1, 3};  // "Отключено" and the inputs of modes 1..7
+  for (int m = 1; m <= 7; ++m) Set(entries, "RadioButton" + std::to_string(m), m == mode ? "1" : "0");
+  Set(entries, "cbGenTr", std::to_string(kFobItems[mode - 1] - 1));
+}
+
+}  // namespace
+
+// Each page's file onto a page that held other values: what a fresh window
+// connected to the same panel gets from it, and the same writes.
+TEST_P(SettingsRoundTrip, OtherValuesBeforeTheFileChangeNothing) {
+  const TRoundTrip& c = GetParam();
+  const TEntries file = Entries(c.section, c.values);
+  const QString path = folder_.path() + "/file.ini";
+  OpenWithFile(c.version, c.typepan, c.page, path, file);
+  const TState fresh = PagesState(*window_);
+
+  const QString otherPath = folder_.path() + "/other.ini";
+  WriteIni(otherPath, OtherEntries(*window_, file));
+  Import(otherPath);
+  Import(path);
+  ExpectSameState(fresh, PagesState(*window_), "after other values");
+  EXPECT_EQ(WriteShown(), c.written);
+}
+
+// The Events page of a model 2 panel from 502.125 (every work mode, the key
+// fobs written) gets a file in one work mode while it shows each other one:
+// the same controls as a fresh window connected to that panel gets from the
+// file, and the same writes.
+struct TModeFile {
+  int mode;
+  int fobIndex;         // the key fobs' item in the mode's list
+  const char* rtvflag;  // what the write sends for it
+};
+
+class EventsModeImport : public SettingsFileTest, public ::testing::WithParamInterface<TModeFile> {};
+
+TEST_P(EventsModeImport, EveryEarlierModeGivesWhatAFreshWindowGives) {
+  const TModeFile& c = GetParam();
+  const TEntries file = EventsEntries(c.mode, c.fobIndex);
+  const QString path = folder_.path() + "/file.ini";
+  OpenWithFile("REV 07.502.125", "3F", [](TformMain& w) -> TformIncl* { return w.formEvents; }, path, file);
+  TformEvents* page = window_->formEvents;
+  const TState fresh = PagesState(*window_);
+  ASSERT_EQ(page->WorkMode(), c.mode);
+  const std::vector<std::string> written = WriteShown();
+  EXPECT_EQ(std::count(written.begin(), written.end(), std::string(c.rtvflag)), 1);
+
+  const QString otherPath = folder_.path() + "/other.ini";
+  for (int from = 1; from <= 7; ++from) {
+    if (from == c.mode) continue;
+    const std::string how = "mode " + std::to_string(from) + " before";
+    TEntries other = OtherEntries(*window_, file);
+    SetMode(other, from);
+    WriteIni(otherPath, other);
+    Import(otherPath);
+    ASSERT_EQ(page->WorkMode(), from) << how;
+
+    Import(path);
+    ExpectSameState(fresh, PagesState(*window_), how);
+    EXPECT_EQ(WriteShown(), written) << how;
+  }
+}
+
+// Mode 1: "Вход 5" of "Отключено", "Вход 1".."Вход 6"; mode 2: "Вход 5" of
+// "Отключено", "Вход 3", "Вход 5", "Вход 6"; mode 3 adds "Вход 2"; mode 4
+// offers "Вход 3"; mode 5 "Вход 5", "Вход 6"; mode 6 no input; mode 7 "Вход 3", "Вход 6".
+INSTANTIATE_TEST_SUITE_P(Modes, EventsModeImport,
+                         ::testing::Values(TModeFile{1, 5, "+rtvflagEF"}, TModeFile{2, 2, "+rtvflagEF"},
+                                           TModeFile{3, 3, "+rtvflagEF"}, TModeFile{4, 1, "+rtvflagF7"},
+                                           TModeFile{5, 1, "+rtvflagEF"}, TModeFile{6, 0, "+rtvflagFF"},
+                                           TModeFile{7, 2, "+rtvflagDF"}),
+                         [](const ::testing::TestParamInfo<TModeFile>& info) {
+                           return "Mode" + std::to_string(info.param.mode);
+                         });
+
+// A settings file of every page imported into a window that started from
+// other values gives what a window that loads the file at start gives, and
+// the same Write all. Without a panel the work modes from 4 on are hidden, so
+// these are the modes a window shows before its first connection.
+class StartOrImport : public SettingsFileTest, public ::testing::WithParamInterface<TModeFile> {
+ protected:
+  QString IniPath() const { return folder_.path() + "/current.ini"; }
+
+  // Every page's file, the Events page in the case's work mode.
+  static TEntries EveryPage(const TModeFile& c) {
+    TEntries all;
+    for (const TRoundTrip& r : kCases)
+      if (std::string(r.section) != "formEvents") {
+        const TEntries e = Entries(r.section, r.values);
+        all.insert(all.end(), e.begin(), e.end());
+      }
+    const TEntries events = EventsEntries(c.mode, c.fobIndex);
+    all.insert(all.end(), events.begin(), events.end());
+    return all;
+  }
+
+  std::vector<std::string> ConnectAndWriteAll() {
+    Connect();
+    EXPECT_TRUE(WaitUntil([this] { return Connected(); }));
+    EXPECT_TRUE(WaitIdleLoop());
+    const size_t before = LineCount();
+    window_->tbtnWriteAll->trigger();
+    EXPECT_TRUE(WaitIdleLoop());
+    return Lines(before);
+  }
+};
+
+TEST_P(StartOrImport, ImportGivesWhatLoadingAtStartGives) {
+  const TModeFile& c = GetParam();
+  panel_->SetVersion("REV 07.502.125");
+  panel_->SetTypePan("3F");
+  const TEntries file = EveryPage(c);
+  WriteIni(IniPath(), file);
+  CreateWindow();
+  ASSERT_EQ(window_->formEvents->WorkMode(), c.mode);
+  const TState atStart = PagesState(*window_);
+  const TEntries otherBase = OtherEntries(*window_, file);
+  const std::vector<std::string> written = ConnectAndWriteAll();
+  EXPECT_EQ(std::count(written.begin(), written.end(), std::string(c.rtvflag)), 1);
+  const TState atStartConnected = PagesState(*window_);
+  window_.reset();
+
+  const QString path = folder_.path() + "/file.ini";
+  WriteIni(path, file);
+  for (int from = 1; from <= 3; ++from) {
+    if (from == c.mode) continue;
+    const std::string how = "mode " + std::to_string(from) + " and other values at start";
+    TEntries other = otherBase;
+    SetMode(other, from);
+    WriteIni(IniPath(), other);
+    CreateWindow();
+    ASSERT_EQ(window_->formEvents->WorkMode(), from) << how;
+    Import(path);
+    ExpectSameState(atStart, PagesState(*window_), how);
+    EXPECT_EQ(ConnectAndWriteAll(), written) << how;
+    ExpectSameState(atStartConnected, PagesState(*window_), how + ", connected");
+    window_.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StartOrImport,
+                         ::testing::Values(TModeFile{1, 5, "+rtvflagEF"}, TModeFile{2, 2, "+rtvflagEF"},
+                                           TModeFile{3, 3, "+rtvflagEF"}),
+                         [](const ::testing::TestParamInfo<TModeFile>& info) {
+                           return "Mode" + std::to_string(info.param.mode);
+                         });
