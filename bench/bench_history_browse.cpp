@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "config/controller.h"
-#include "config/form_history.h"
-#include "config/form_main.h"
-#include "config/main_thread.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
+#include "config/session/controller.h"
+#include "config/window/form_history.h"
+#include "config/window/form_main.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_appliers.h"
+#include "config/window/out_array.h"
 #include "kortuner_bench.h"
 
 namespace {

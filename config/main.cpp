@@ -1,7 +1,7 @@
 // Kortuner, the configuration program of the Korvant panels.
 #include <QApplication>
 
-#include "config/form_main.h"
+#include "config/window/form_main.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

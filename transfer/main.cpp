@@ -2,7 +2,7 @@
 // history text file, and loads such files into the database.
 #include <QApplication>
 
-#include "transfer/form_main.h"
+#include "transfer/window/form_main.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

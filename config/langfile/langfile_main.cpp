@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

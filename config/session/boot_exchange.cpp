@@ -1,4 +1,4 @@
-#include "config/boot_exchange.h"
+#include "config/session/boot_exchange.h"
 
 #include <cstdio>
 

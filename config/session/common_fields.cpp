@@ -1,8 +1,8 @@
 // The Common page's field rows, with the exchanges of the rows that no conversion covers.
-#include "config/page_rows.h"
+#include "config/session/page_rows.h"
 
-#include "config/controller.h"
-#include "config/session_window.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
 #include "link/dev_korvant.h"
 
 namespace CommonInput {

@@ -1,14 +1,14 @@
-#include "config/controller.h"
+#include "config/session/controller.h"
 
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
-#include "config/page_info.h"
-#include "config/panel_identity.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/page_info.h"
+#include "config/session/panel_identity.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/device_error.h"
 #include "link/modem_worker.h"

@@ -24,9 +24,9 @@
 
 #include <QString>
 
-#include "config/boot_exchange.h"
-#include "config/disable_nesting.h"
-#include "config/firmware_condition.h"
+#include "config/session/boot_exchange.h"
+#include "config/session/disable_nesting.h"
+#include "config/session/firmware_condition.h"
 
 class TDevKorvant;
 class TModemWorker;

@@ -2,8 +2,8 @@
 // one try each, with the time-out of the exchange they serve.
 #include <QCoreApplication>
 
-#include "config/controller.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 
 namespace {

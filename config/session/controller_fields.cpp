@@ -1,9 +1,9 @@
 // TController: reading and writing a settings page's field rows on the
 // command loop.
-#include "config/controller.h"
-#include "config/field_rows.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/field_rows.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "platform/language.h"
 

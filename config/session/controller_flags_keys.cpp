@@ -1,8 +1,8 @@
 // TController: the Flags page's reset and the Keys page's presented key, on
 // the command loop.
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 
 namespace {

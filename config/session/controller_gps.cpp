@@ -3,10 +3,10 @@
 // keep-alive pauses, and the receiver's parameters travel as binary packets.
 // Every exchange here runs on the command loop (the window's packet write is
 // handed to it), so two threads never use the line at once.
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/gps_packets.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/gps_packets.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/helpers.h"
 #include "link/modem_worker.h"

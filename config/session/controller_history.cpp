@@ -1,10 +1,10 @@
 // TController: the History page's routines on the command loop. A page is the
 // 32 records before a position of the ring, newest first; the positions of the
 // page last shown lead to the older and the newer page.
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/history_rows.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/history_rows.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/history_record.h"
 

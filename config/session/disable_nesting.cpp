@@ -1,4 +1,4 @@
-#include "config/disable_nesting.h"
+#include "config/session/disable_nesting.h"
 
 bool TDisableNesting::Disable(const std::function<void()>& Action) {
   std::unique_lock<std::mutex> lock(FLock);

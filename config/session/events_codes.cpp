@@ -1,4 +1,4 @@
-#include "config/events_codes.h"
+#include "config/session/events_codes.h"
 
 #include <cstdio>
 

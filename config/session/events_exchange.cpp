@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "config/controller.h"
-#include "config/events_codes.h"
-#include "config/events_snapshot.h"
-#include "config/page_info.h"
-#include "config/session_window.h"
-#include "config/scoped_flag.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/events_codes.h"
+#include "config/session/events_snapshot.h"
+#include "config/session/page_info.h"
+#include "config/session/session_window.h"
+#include "config/session/scoped_flag.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 
 namespace {

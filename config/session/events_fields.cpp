@@ -1,9 +1,9 @@
 // The Events page's field rows, with the exchanges of the rows that no conversion covers.
-#include "config/page_rows.h"
+#include "config/session/page_rows.h"
 
 #include <cmath>
 
-#include "config/controller.h"
+#include "config/session/controller.h"
 #include "link/dev_korvant.h"
 
 namespace EventsInput {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/events_codes.h"
-#include "config/field_rows.h"
+#include "config/session/events_codes.h"
+#include "config/session/field_rows.h"
 #include "link/dev_korvant.h"
 
 struct TEventsSnapshot {

@@ -1,4 +1,4 @@
-#include "config/field_rows.h"
+#include "config/session/field_rows.h"
 
 #include <string>
 

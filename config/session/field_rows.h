@@ -18,7 +18,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/firmware_condition.h"
+#include "config/session/firmware_condition.h"
 
 class QLabel;
 class QWidget;

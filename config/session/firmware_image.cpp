@@ -1,9 +1,9 @@
-#include "config/firmware_image.h"
+#include "config/session/firmware_image.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-#include "config/intel_hex.h"
+#include "config/session/intel_hex.h"
 
 namespace {
 

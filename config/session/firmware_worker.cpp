@@ -1,6 +1,6 @@
-#include "config/firmware_worker.h"
+#include "config/session/firmware_worker.h"
 
-#include "config/ui_sync.h"
+#include "config/session/ui_sync.h"
 
 TFirmwareWorker::TFirmwareWorker(std::function<void(TFirmwareWorker&)> job) : FJob(std::move(job)) {}
 

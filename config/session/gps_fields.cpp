@@ -1,11 +1,11 @@
 // The GPS page's field rows, with the exchanges of the rows that no conversion covers.
-#include "config/page_rows.h"
+#include "config/session/page_rows.h"
 
 #include <cstdio>
 
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/helpers.h"
 

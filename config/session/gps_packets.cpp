@@ -1,4 +1,4 @@
-#include "config/gps_packets.h"
+#include "config/session/gps_packets.h"
 
 #include <algorithm>
 

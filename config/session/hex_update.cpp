@@ -1,11 +1,11 @@
-#include "config/hex_update.h"
+#include "config/session/hex_update.h"
 
 #include <QString>
 #include <chrono>
 #include <thread>
 
-#include "config/controller.h"
-#include "config/session_window.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
 #include "link/shared_texts.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 // The History page's field rows, with the exchanges of the rows that no conversion covers.
-#include "config/page_rows.h"
+#include "config/session/page_rows.h"
 
-#include "config/controller.h"
+#include "config/session/controller.h"
 
 namespace {
 

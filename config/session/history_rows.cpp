@@ -1,4 +1,4 @@
-#include "config/history_rows.h"
+#include "config/session/history_rows.h"
 
 #include <cmath>
 

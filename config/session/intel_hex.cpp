@@ -1,4 +1,4 @@
-#include "config/intel_hex.h"
+#include "config/session/intel_hex.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "config/main_thread.h"
+#include "config/session/main_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
 
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 
 TMainThread::TMainThread(TController* controller) : FController(controller) {}
 

@@ -1,8 +1,8 @@
 // TController: the Events page's direct actions: setting the outputs
 // (command 23) and the key fobs of the radio module (commands 24 to 26).
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/dev_korvant.h"
 #include "link/shared_texts.h"
 

@@ -3,7 +3,7 @@
 // page table (page_registry.cpp), without the page's class.
 #include <string>
 
-#include "config/firmware_condition.h"
+#include "config/session/firmware_condition.h"
 #include "link/shared_texts.h"
 
 class QWidget;

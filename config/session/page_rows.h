@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "config/field_rows.h"
+#include "config/session/field_rows.h"
 
 // ---- Common page ----
 // The page's input rules, as text in and text out.

@@ -1,4 +1,4 @@
-#include "config/panel_identity.h"
+#include "config/session/panel_identity.h"
 
 #include <cctype>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/firmware_condition.h"  // FamilyCodeFor
+#include "config/session/firmware_condition.h"  // FamilyCodeFor
 #include "link/firmware_version.h"     // ParseFirmwareNumbers
 
 // Hardware model and memory chip decoded from the two hex digits of "+typepan".

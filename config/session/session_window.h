@@ -13,8 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/boot_exchange.h"  // TFirmwareResume
-#include "config/firmware_condition.h"
+#include "config/session/boot_exchange.h"  // TFirmwareResume
+#include "config/session/firmware_condition.h"
 
 class TformIncl;
 class QWidget;

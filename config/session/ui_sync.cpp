@@ -1,4 +1,4 @@
-#include "config/ui_sync.h"
+#include "config/session/ui_sync.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

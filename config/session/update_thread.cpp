@@ -1,13 +1,13 @@
-#include "config/update_thread.h"
+#include "config/session/update_thread.h"
 
 #include <QString>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-#include "config/controller.h"
-#include "config/session_window.h"
-#include "config/ui_sync.h"
+#include "config/session/controller.h"
+#include "config/session/session_window.h"
+#include "config/session/ui_sync.h"
 #include "link/helpers.h"
 #include "link/shared_texts.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/firmware_worker.h"
+#include "config/session/firmware_worker.h"
 
 class TController;
 class TSessionWindow;

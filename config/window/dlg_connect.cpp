@@ -1,4 +1,4 @@
-#include "config/dlg_connect.h"
+#include "config/window/dlg_connect.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,9 +10,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "config/page_host.h"
-#include "config/page_controls.h"
-#include "config/translation.h"
+#include "config/window/page_host.h"
+#include "config/window/page_controls.h"
+#include "config/window/translation.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "config/dlg_splash.h"
+#include "config/window/dlg_splash.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "config/f_param.h"
+#include "config/window/f_param.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 namespace {
 

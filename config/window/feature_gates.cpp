@@ -1,4 +1,4 @@
-#include "config/feature_gates.h"
+#include "config/window/feature_gates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,14 +9,14 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include "config/form_common.h"
-#include "config/form_events.h"
-#include "config/form_gprs.h"
-#include "config/form_gps.h"
-#include "config/form_keys.h"
-#include "config/form_phones.h"
-#include "config/form_main.h"
-#include "config/page_controls.h"
+#include "config/window/form_common.h"
+#include "config/window/form_events.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_gps.h"
+#include "config/window/form_keys.h"
+#include "config/window/form_phones.h"
+#include "config/window/form_main.h"
+#include "config/window/page_controls.h"
 
 namespace {
 

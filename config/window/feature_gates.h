@@ -13,7 +13,7 @@
 // typed page members, and its own code.
 #include <vector>
 
-#include "config/firmware_condition.h"
+#include "config/session/firmware_condition.h"
 
 class QWidget;
 class TformMain;

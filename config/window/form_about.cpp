@@ -1,11 +1,11 @@
-#include "config/form_about.h"
+#include "config/window/form_about.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "config/form_common.h"
+#include "config/window/form_common.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "config/controller.h"
-#include "config/form_gps.h"
-#include "config/page_host.h"
-#include "config/out_array.h"
-#include "config/page_controls.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/form_gps.h"
+#include "config/window/page_host.h"
+#include "config/window/out_array.h"
+#include "config/window/page_controls.h"
+#include "config/window/translation.h"
 
 namespace {
 

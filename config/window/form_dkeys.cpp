@@ -1,4 +1,4 @@
-#include "config/form_dkeys.h"
+#include "config/window/form_dkeys.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/form_incl.h"
-#include "config/translation.h"
+#include "config/window/form_incl.h"
+#include "config/window/translation.h"
 
 namespace {
 

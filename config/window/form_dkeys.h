@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "config/page_rows.h"
+#include "config/session/page_rows.h"
 
 class QGroupBox;
 class QLabel;

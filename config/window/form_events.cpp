@@ -1,4 +1,4 @@
-#include "config/form_events.h"
+#include "config/window/form_events.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,16 +15,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "config/controller.h"
-#include "config/form_keys.h"
-#include "config/page_host.h"
-#include "config/form_rdlg.h"
-#include "config/main_thread.h"
-#include "config/out_array.h"
-#include "config/events_snapshot.h"
-#include "config/page_controls.h"
-#include "config/scoped_flag.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/form_keys.h"
+#include "config/window/page_host.h"
+#include "config/window/form_rdlg.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_array.h"
+#include "config/session/events_snapshot.h"
+#include "config/window/page_controls.h"
+#include "config/session/scoped_flag.h"
+#include "config/window/translation.h"
 
 // ---------------------------------------------------------------- field rules
 

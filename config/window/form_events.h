@@ -15,9 +15,9 @@
 
 #include <QString>
 
-#include "config/firmware_condition.h"
-#include "config/form_incl.h"
-#include "config/page_rows.h"
+#include "config/session/firmware_condition.h"
+#include "config/window/form_incl.h"
+#include "config/session/page_rows.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "config/form_flags.h"
+#include "config/window/form_flags.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -13,12 +13,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "config/controller.h"
-#include "config/form_events.h"
-#include "config/page_host.h"
-#include "config/main_thread.h"
-#include "config/page_controls.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/form_events.h"
+#include "config/window/page_host.h"
+#include "config/session/main_thread.h"
+#include "config/window/page_controls.h"
+#include "config/window/translation.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <span>
 
-#include "config/form_incl.h"
-#include "config/page_rows.h"
+#include "config/window/form_incl.h"
+#include "config/session/page_rows.h"
 
 class QGridLayout;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "config/form_gprs.h"
+#include "config/window/form_gprs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "config/page_host.h"
-#include "config/translation.h"
+#include "config/window/page_host.h"
+#include "config/window/translation.h"
 
 namespace {
 

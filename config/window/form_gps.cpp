@@ -1,4 +1,4 @@
-#include "config/form_gps.h"
+#include "config/window/form_gps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,11 +13,11 @@
 #include <QSpinBox>
 #include <cstdio>
 
-#include "config/controller.h"
-#include "config/page_host.h"
-#include "config/main_thread.h"
-#include "config/settings_files.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/page_host.h"
+#include "config/session/main_thread.h"
+#include "config/window/settings_files.h"
+#include "config/window/translation.h"
 #include "link/helpers.h"
 
 namespace {

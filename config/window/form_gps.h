@@ -10,9 +10,9 @@
 #include <atomic>
 #include <span>
 
-#include "config/form_incl.h"
-#include "config/page_rows.h"
-#include "config/gps_packets.h"
+#include "config/window/form_incl.h"
+#include "config/session/page_rows.h"
+#include "config/session/gps_packets.h"
 
 class QCheckBox;
 class QComboBox;

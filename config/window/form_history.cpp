@@ -1,4 +1,4 @@
-#include "config/form_history.h"
+#include "config/window/form_history.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "config/controller.h"
-#include "config/page_host.h"
-#include "config/history_rows.h"
-#include "config/main_thread.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/page_host.h"
+#include "config/session/history_rows.h"
+#include "config/session/main_thread.h"
+#include "config/window/translation.h"
 #include "link/history_record.h"
 #include "platform/codepage.h"
 

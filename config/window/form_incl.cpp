@@ -1,4 +1,4 @@
-#include "config/form_incl.h"
+#include "config/window/form_incl.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -24,8 +24,8 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "config/page_host.h"
-#include "config/page_controls.h"
+#include "config/window/page_host.h"
+#include "config/window/page_controls.h"
 #include "platform/ini_file.h"
 
 TformIncl::TformIncl(const QString& FormName, QWidget* Parent, TPageHost* Host) : QWidget(Parent), FHost(Host) {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "config/page_fields.h"
+#include "config/window/page_fields.h"
 
 class QObject;
 class QLineEdit;

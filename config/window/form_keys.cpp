@@ -1,4 +1,4 @@
-#include "config/form_keys.h"
+#include "config/window/form_keys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,12 +15,12 @@
 #include <cctype>
 #include <string>
 
-#include "config/controller.h"
-#include "config/form_dkeys.h"
-#include "config/form_events.h"
-#include "config/page_host.h"
-#include "config/main_thread.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/form_dkeys.h"
+#include "config/window/form_events.h"
+#include "config/window/page_host.h"
+#include "config/session/main_thread.h"
+#include "config/window/translation.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/form_dkeys.h"
-#include "config/form_incl.h"
-#include "config/page_rows.h"
+#include "config/window/form_dkeys.h"
+#include "config/window/form_incl.h"
+#include "config/session/page_rows.h"
 
 class QAction;
 class QCheckBox;

@@ -15,11 +15,11 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "config/controller.h"
-#include "config/firmware_worker.h"
-#include "config/page_host.h"
-#include "config/page_registry.h"
-#include "config/session_window.h"
+#include "config/session/controller.h"
+#include "config/session/firmware_worker.h"
+#include "config/window/page_host.h"
+#include "config/window/page_registry.h"
+#include "config/session/session_window.h"
 
 class QAction;
 class QLabel;

@@ -6,15 +6,15 @@
 #include <QProgressBar>
 #include <QLineEdit>
 
-#include "config/form_main.h"
-#include "config/form_update_ins.h"
-#include "config/form_update_insertion.h"
-#include "config/hex_update.h"
-#include "config/firmware_image.h"
-#include "config/main_thread.h"
-#include "config/out_appliers.h"
-#include "config/translation.h"
-#include "config/ui_sync.h"
+#include "config/window/form_main.h"
+#include "config/window/form_update_ins.h"
+#include "config/window/form_update_insertion.h"
+#include "config/session/hex_update.h"
+#include "config/session/firmware_image.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_appliers.h"
+#include "config/window/translation.h"
+#include "config/session/ui_sync.h"
 
 TPanelIdentity TformMain::LastIdentified() const {
   std::lock_guard<std::mutex> lock(FLastPanelMutex);

@@ -1,4 +1,4 @@
-#include "config/form_phones.h"
+#include "config/window/form_phones.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "config/controller.h"
-#include "config/page_host.h"
-#include "config/page_controls.h"
-#include "config/translation.h"
+#include "config/session/controller.h"
+#include "config/window/page_host.h"
+#include "config/window/page_controls.h"
+#include "config/window/translation.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/form_incl.h"
-#include "config/page_rows.h"
+#include "config/window/form_incl.h"
+#include "config/session/page_rows.h"
 
 class QCheckBox;
 class QGroupBox;

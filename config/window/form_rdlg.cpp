@@ -1,13 +1,13 @@
-#include "config/form_rdlg.h"
+#include "config/window/form_rdlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "config/page_host.h"
-#include "config/main_thread.h"
-#include "config/translation.h"
+#include "config/window/page_host.h"
+#include "config/session/main_thread.h"
+#include "config/window/translation.h"
 
 namespace {
 

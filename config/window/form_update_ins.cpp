@@ -1,4 +1,4 @@
-#include "config/form_update_ins.h"
+#include "config/window/form_update_ins.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,13 +18,13 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "config/controller.h"
-#include "config/form_incl.h"
-#include "config/form_main.h"
-#include "config/main_thread.h"
-#include "config/out_array.h"
-#include "config/translation.h"
-#include "config/update_thread.h"
+#include "config/session/controller.h"
+#include "config/window/form_incl.h"
+#include "config/window/form_main.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_array.h"
+#include "config/window/translation.h"
+#include "config/session/update_thread.h"
 #include "link/shared_texts.h"
 #include "platform/clock.h"
 

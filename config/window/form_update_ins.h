@@ -20,10 +20,10 @@
 #include <QColor>
 #include <QDialog>
 
-#include "config/boot_exchange.h"
-#include "config/firmware_condition.h"
-#include "config/firmware_image.h"
-#include "config/session_window.h"
+#include "config/session/boot_exchange.h"
+#include "config/session/firmware_condition.h"
+#include "config/session/firmware_image.h"
+#include "config/session/session_window.h"
 
 class QLabel;
 class QProgressBar;

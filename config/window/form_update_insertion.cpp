@@ -1,4 +1,4 @@
-#include "config/form_update_insertion.h"
+#include "config/window/form_update_insertion.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 TformUpdateInsertion* formUpdateInsertion = nullptr;
 

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "config/intel_hex.h"
+#include "config/session/intel_hex.h"
 
 class QDialogButtonBox;
 class QGroupBox;

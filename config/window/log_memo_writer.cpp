@@ -1,8 +1,8 @@
-#include "config/log_memo_writer.h"
+#include "config/window/log_memo_writer.h"
 
 #include <QString>
 
-#include "config/out_array.h"
+#include "config/window/out_array.h"
 
 TLogMemoWriter::TLogMemoWriter(QWidget* Memo, TOutArray* OutArray)
     : FMemo(Memo), FOutArray(OutArray) {}

@@ -1,4 +1,4 @@
-#include "config/out_appliers.h"
+#include "config/window/out_appliers.h"
 
 #include <stdexcept>
 #include <utility>
@@ -23,7 +23,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "config/page_controls.h"
+#include "config/window/page_controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "config/out_array.h"
+#include "config/window/out_array.h"
 
 // Applies one element by its kind. A text that cannot be converted (a number, a
 // colour, a grid cell outside the grid) throws; DrainOutQueue drops that element.

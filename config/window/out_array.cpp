@@ -1,4 +1,4 @@
-#include "config/out_array.h"
+#include "config/window/out_array.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "config/page_controls.h"
+#include "config/window/page_controls.h"
 
 #include <QButtonGroup>
 #include <QPainter>

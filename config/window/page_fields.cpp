@@ -1,4 +1,4 @@
-#include "config/page_fields.h"
+#include "config/window/page_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "config/form_incl.h"
-#include "config/page_controls.h"
+#include "config/window/form_incl.h"
+#include "config/window/page_controls.h"
 
 namespace {
 

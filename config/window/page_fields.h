@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "config/field_rows.h"
-#include "config/translation.h"
+#include "config/session/field_rows.h"
+#include "config/window/translation.h"
 
 class QLabel;
 class QLineEdit;

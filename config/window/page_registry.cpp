@@ -1,14 +1,14 @@
-#include "config/page_registry.h"
+#include "config/window/page_registry.h"
 
-#include "config/controller.h"
-#include "config/form_common.h"
-#include "config/form_events.h"
-#include "config/form_gps.h"
-#include "config/form_history.h"
-#include "config/form_flags.h"
-#include "config/form_keys.h"
-#include "config/form_gprs.h"
-#include "config/form_phones.h"
+#include "config/session/controller.h"
+#include "config/window/form_common.h"
+#include "config/window/form_events.h"
+#include "config/window/form_gps.h"
+#include "config/window/form_history.h"
+#include "config/window/form_flags.h"
+#include "config/window/form_keys.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_phones.h"
 
 namespace {
 

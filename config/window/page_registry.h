@@ -5,7 +5,7 @@
 // read and written.
 #include <vector>
 
-#include "config/page_info.h"
+#include "config/session/page_info.h"
 
 // Every page of the program, in creation order.
 const std::vector<TPageInfo>& PageTable();

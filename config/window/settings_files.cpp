@@ -1,10 +1,10 @@
-#include "config/settings_files.h"
+#include "config/window/settings_files.h"
 
 #include <stdexcept>
 
 #include <QFile>
 
-#include "config/form_incl.h"
+#include "config/window/form_incl.h"
 #include "platform/codepage.h"
 #include "platform/program_folder.h"
 

@@ -1,4 +1,4 @@
-#include "config/terminal_form.h"
+#include "config/window/terminal_form.h"
 
 #include <QHBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "config/translation.h"
+#include "config/window/translation.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/form_update_ins.h"
-#include "config/form_update_insertion.h"
-#include "config/translation.h"
+#include "config/window/form_update_ins.h"
+#include "config/window/form_update_insertion.h"
+#include "config/window/translation.h"
 #include "intel_hex_text.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"

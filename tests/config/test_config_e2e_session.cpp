@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "config/form_flags.h"
-#include "config/form_gprs.h"
-#include "config/form_history.h"
-#include "config/translation.h"
+#include "config/window/form_flags.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_history.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 

@@ -9,10 +9,10 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "config/feature_gates.h"
-#include "config/form_gps.h"
-#include "config/gps_packets.h"
-#include "config/settings_files.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_gps.h"
+#include "config/session/gps_packets.h"
+#include "config/window/settings_files.h"
 #include "kortuner_fixture.h"
 #include "link/helpers.h"
 #include "platform/ini_file.h"

@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-#include "config/form_history.h"
-#include "config/history_rows.h"
+#include "config/window/form_history.h"
+#include "config/session/history_rows.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 #include "platform/codepage.h"

@@ -6,10 +6,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "config/form_dkeys.h"
-#include "config/form_events.h"
-#include "config/form_keys.h"
-#include "config/ui_sync.h"
+#include "config/window/form_dkeys.h"
+#include "config/window/form_events.h"
+#include "config/window/form_keys.h"
+#include "config/session/ui_sync.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 #include "platform/ini_file.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "transfer/history_file_writer.h"
+#include "transfer/core/history_file_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "transfer/db_thread.h"
+#include "transfer/core/db_thread.h"
 
 #include <charconv>
 #include <exception>
@@ -7,9 +7,9 @@
 
 #include "link/log_secrets.h"
 #include "platform/codepage.h"
-#include "transfer/history_decode.h"
-#include "transfer/my_db.h"
-#include "transfer/nmea.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/my_db.h"
+#include "transfer/core/nmea.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "transfer/history_pager.h"
+#include "transfer/core/history_pager.h"
 
 class TMyDB;
 struct TMSOpt;

@@ -1,4 +1,4 @@
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 const std::string& EmptyRecordText() {
   static const std::string empty = EmptyRecord(kLayout52Family);

@@ -1,4 +1,4 @@
-#include "transfer/history_file_writer.h"
+#include "transfer/core/history_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

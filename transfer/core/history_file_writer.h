@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 // Creates (or empties) the file, readable by its owner only from its creation
 // on, and writes each line. False when it cannot be written in full.

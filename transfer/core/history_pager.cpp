@@ -1,6 +1,6 @@
-#include "transfer/history_pager.h"
+#include "transfer/core/history_pager.h"
 
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 namespace {
 const char* const kReadError = "Ошибка при чтении истории!";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 class THistoryPager {
  public:

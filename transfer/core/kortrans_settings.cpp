@@ -1,4 +1,4 @@
-#include "transfer/kortrans_settings.h"
+#include "transfer/core/kortrans_settings.h"
 
 #include <algorithm>
 

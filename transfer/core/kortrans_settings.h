@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
-#include "transfer/my_db.h"
+#include "transfer/core/my_db.h"
 
 std::string KortransIniPath();          // ProgramFolder() + "Kortrans.ini"
 std::string KortransDefaultsIniPath();  // ProgramFolder() + "Kortrans.default.ini"

@@ -1,4 +1,4 @@
-#include "transfer/korvant_port.h"
+#include "transfer/core/korvant_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "transfer/receive_data_thread.h"
+#include "transfer/core/receive_data_thread.h"
 
 namespace {
 

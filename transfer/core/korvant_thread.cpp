@@ -1,4 +1,4 @@
-#include "transfer/korvant_thread.h"
+#include "transfer/core/korvant_thread.h"
 
 #include <chrono>
 #include <exception>
@@ -6,11 +6,11 @@
 #include "platform/clock.h"
 #include "link/log_secrets.h"
 #include "platform/codepage.h"
-#include "transfer/history_decode.h"
-#include "transfer/history_file_writer.h"
-#include "transfer/korvant_port.h"
-#include "transfer/my_db.h"
-#include "transfer/nmea.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/history_file_writer.h"
+#include "transfer/core/korvant_port.h"
+#include "transfer/core/my_db.h"
+#include "transfer/core/nmea.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "link/panel_reply.h"
-#include "transfer/history_pager.h"
+#include "transfer/core/history_pager.h"
 
 class TMyDB;
 struct TMSOpt;

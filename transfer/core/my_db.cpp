@@ -1,4 +1,4 @@
-#include "transfer/my_db.h"
+#include "transfer/core/my_db.h"
 
 #include <mysql.h>
 
@@ -16,8 +16,8 @@
 #include "link/helpers.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
-#include "transfer/history_decode.h"
-#include "transfer/nmea.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/nmea.h"
 
 namespace {
 

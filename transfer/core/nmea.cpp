@@ -1,4 +1,4 @@
-#include "transfer/nmea.h"
+#include "transfer/core/nmea.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "transfer/receive_data_thread.h"
+#include "transfer/core/receive_data_thread.h"
 
 #include <fcntl.h>
 #include <poll.h>

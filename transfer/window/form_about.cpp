@@ -1,4 +1,4 @@
-#include "transfer/form_about.h"
+#include "transfer/window/form_about.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

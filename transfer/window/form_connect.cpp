@@ -1,4 +1,4 @@
-#include "transfer/form_connect.h"
+#include "transfer/window/form_connect.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/serial_ports.h"
-#include "transfer/kortrans_settings.h"
+#include "transfer/core/kortrans_settings.h"
 
 std::vector<std::string> ListComPorts() {
   std::vector<std::string> names;

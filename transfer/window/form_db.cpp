@@ -1,4 +1,4 @@
-#include "transfer/form_db.h"
+#include "transfer/window/form_db.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "transfer/form_main.h"
+#include "transfer/window/form_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,11 +30,11 @@
 #include <thread>
 
 #include "platform/datetime.h"
-#include "transfer/db_thread.h"
-#include "transfer/form_about.h"
-#include "transfer/form_connect.h"
-#include "transfer/form_db.h"
-#include "transfer/kortrans_settings.h"
+#include "transfer/core/db_thread.h"
+#include "transfer/window/form_about.h"
+#include "transfer/window/form_connect.h"
+#include "transfer/window/form_db.h"
+#include "transfer/core/kortrans_settings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "transfer/korvant_thread.h"
-#include "transfer/my_db.h"
+#include "transfer/core/korvant_thread.h"
+#include "transfer/core/my_db.h"
 
 class QAction;
 class QLabel;
