@@ -17,7 +17,7 @@
 
 #include "config/session/firmware_image.h"
 #include "config/window/form_main.h"
-#include "config/window/form_update_ins.h"
+#include "config/window/form_update_builtin.h"
 #include "config/session/main_thread.h"
 #include "intel_hex_text.h"
 #include "kortuner_bench.h"

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 
 #include "config/window/form_main.h"
-#include "config/window/form_update_ins.h"
-#include "config/window/form_update_insertion.h"
+#include "config/window/form_update_builtin.h"
+#include "config/window/form_update_hex_file.h"
 #include "config/session/hex_update.h"
 #include "config/session/firmware_image.h"
 #include "config/session/main_thread.h"

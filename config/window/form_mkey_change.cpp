@@ -1,4 +1,4 @@
-#include "config/window/mkey_change.h"
+#include "config/window/form_mkey_change.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "config/window/form_update_ins.h"
+#include "config/window/form_update_builtin.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "config/window/form_update_insertion.h"
+#include "config/window/form_update_hex_file.h"
 
 #include <algorithm>
 

@@ -23,7 +23,7 @@
 #include "config/window/dlg_splash.h"
 #include "config/window/form_main.h"
 #include "config/window/log_memo_writer.h"
-#include "config/window/mkey_change.h"
+#include "config/window/form_mkey_change.h"
 #include "config/window/out_appliers.h"
 #include "config/window/out_array.h"
 #include "config/window/terminal_form.h"

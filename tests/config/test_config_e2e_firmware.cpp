@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/window/form_update_ins.h"
-#include "config/window/form_update_insertion.h"
+#include "config/window/form_update_builtin.h"
+#include "config/window/form_update_hex_file.h"
 #include "config/window/translation.h"
 #include "intel_hex_text.h"
 #include "kortuner_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "config/session/boot_exchange.h"
 #include "config/session/firmware_image.h"
-#include "config/window/form_update_insertion.h"
+#include "config/window/form_update_hex_file.h"
 #include "config/session/intel_hex.h"
 #include "link/com_port_worker.h"
 #include "link/dev_korvant.h"

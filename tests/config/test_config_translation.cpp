@@ -27,7 +27,7 @@
 #include "config/window/f_param.h"
 #include "config/window/form_about.h"
 #include "config/window/form_main.h"
-#include "config/window/mkey_change.h"
+#include "config/window/form_mkey_change.h"
 #include "config/window/terminal_form.h"
 #include "config/window/translation.h"
 #include "platform/codepage.h"
