@@ -148,8 +148,8 @@ TdlgConnect::TdlgConnect(QWidget* Parent, TPortLister Lister, TPageHost* Host)
   AddHelp(this, CheckBox1, 3);
 
   connect(UpdateCOMListBtn, &QToolButton::clicked, this, [this] { UpdateCOMListBtnClick(); });
-  connect(rb1, &QRadioButton::toggled, this, [this] { rb1Click(); });
-  connect(rb2, &QRadioButton::toggled, this, [this] { rb1Click(); });
+  connect(rb1, &QRadioButton::toggled, this, [this] { LineKindClick(); });
+  connect(rb2, &QRadioButton::toggled, this, [this] { LineKindClick(); });
   connect(OKBtn, &QPushButton::clicked, this, [this] {
     OKBtnClick();
     accept();
@@ -209,7 +209,7 @@ void TdlgConnect::LoadSettings(TIniFile& Ini) {
   cbPhones->setEditText(QString::fromStdString(Ini.ReadString("Connect", "Phone", "")));
   SetRadioChecked(rb1, Ini.ReadBool("Connect", "rb1", true));
   SetRadioChecked(rb2, Ini.ReadBool("Connect", "rb2", false));
-  rb1Click();
+  LineKindClick();
 }
 
 void TdlgConnect::SaveSettings(TIniFile& Ini) {
@@ -228,7 +228,7 @@ void TdlgConnect::SaveSettings(TIniFile& Ini) {
   Ini.WriteBool("Connect", "rb2", rb2->isChecked());
 }
 
-void TdlgConnect::rb1Click() {
+void TdlgConnect::LineKindClick() {
   const bool modem = rb2->isChecked();
   Label2->setEnabled(modem);
   cbPhones->setEnabled(modem);

@@ -49,10 +49,10 @@ class TdlgConnect : public QDialog {
   // Refills ComPorts (sorted by name) and selects the first flagged port, or the
   // first port when none is flagged.
   void UpdateCOMListBtnClick();
-  void LoadSettings(TIniFile& Ini);  // section [Connect], then rb1Click
+  void LoadSettings(TIniFile& Ini);  // section [Connect], then LineKindClick
   void SaveSettings(TIniFile& Ini);
   // Enables the controls of the chosen connection kind.
-  void rb1Click();
+  void LineKindClick();
   // Puts a new number at the top of the number list (at most 10 kept).
   void OKBtnClick();
   // A labelled field's right click: the main window's help context := the

@@ -47,7 +47,7 @@ TfParam::TfParam(QWidget* Parent) : QDialog(Parent) {
 
   // Only a choice of the user switches (not a selection set by code).
   connect(cbLanguage, &QComboBox::activated, this, [this] { cbLanguageChange(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { OKClick(); });
 
   siLang1 = new TFormTranslator(this, "fParam", &ParamTable);
   siLang1->Apply();

@@ -20,7 +20,7 @@ class TfParam : public QDialog {
   void FitToContents();
   // Switches the language to the selected item's number (index + 1).
   void cbLanguageChange();
-  void Button1Click() { accept(); }
+  void OKClick() { accept(); }
 
   QLabel* Label24;
   QComboBox* cbLanguage;

@@ -67,7 +67,7 @@ TFormAbout::TFormAbout(QWidget* Parent) : QDialog(Parent) {
   buttons->addStretch(1);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { OKClick(); });
 
   siLang1 = new TFormTranslator(this, "FormAbout", &AboutTable);
   siLang1->Apply();

@@ -10,7 +10,7 @@ class TFormAbout : public QDialog {
   Q_OBJECT
  public:
   explicit TFormAbout(QWidget* Parent = nullptr);
-  void Button1Click() { accept(); }
+  void OKClick() { accept(); }
 
   QLabel* Image1;
   QLabel* LinkLabel;   // opens the maker's web address

@@ -76,7 +76,7 @@ TformDKeys::TformDKeys(QWidget* Parent) : QDialog(Parent) {
   FShowBox = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { ReadKeyClick(); });
 
   siLang1 = new TFormTranslator(this, "formDKeys", &DKeysTable);
   siLang1->Apply();
@@ -98,6 +98,6 @@ void TformDKeys::OKBtnClick() {
   accept();
 }
 
-void TformDKeys::Button1Click() {
+void TformDKeys::ReadKeyClick() {
   if (OnReadKey) OnReadKey();
 }

@@ -26,7 +26,7 @@ class TformDKeys : public QDialog {
   // OK: closes only with a code of exactly kKeyLength characters.
   void OKBtnClick();
   // "Считать": asks the panel for the presented key (OnReadKey).
-  void Button1Click();
+  void ReadKeyClick();
   // Reloads the dialog's named texts for the active language.
   void UpdateStrings();
 

@@ -422,7 +422,7 @@ void TformEvents::ConnectHandlers() {
     connect(c, &QComboBox::activated, this, [this] { UpdateInputLayout(); });
   connect(cbGenTr, &QComboBox::activated, this, [this] { ShowFobButtons(); });
   for (QComboBox* c : {Reg6CB[3], Reg6CB[4], Reg6CB[5], Reg6CB[6], Reg6SAB})
-    connect(c, &QComboBox::activated, this, [this, c] { Reg6CB3Change(c); });
+    connect(c, &QComboBox::activated, this, [this, c] { Mode6ListChange(c); });
   // The two pause fields show one panel value. The texts are taken as they
   // stand now: a change signal may carry a text that the field's rule has
   // replaced already.
@@ -708,7 +708,7 @@ void TformEvents::ApplyReg6Rows() {
   Reg6EDSAB->setEnabled(k > 0);
 }
 
-void TformEvents::Reg6CB3Change(QComboBox* Sender) {
+void TformEvents::Mode6ListChange(QComboBox* Sender) {
   if (FReg6Updating || !Sender) return;
   for (int tag = 3; tag <= 6; ++tag)
     if (Sender == Reg6CB[static_cast<size_t>(tag)]) {

@@ -62,7 +62,7 @@ class TformEvents : public TformIncl {
   // full layout back for any other.
   void ApplyLineLayout(bool NewLine);
   // The mode 6 table rule for one of its lists (Reg6CB3..Reg6CB6, Reg6SAB).
-  void Reg6CB3Change(QComboBox* Sender);
+  void Mode6ListChange(QComboBox* Sender);
   // Index of the key-fob list item that reads Text, 0 when there is none.
   int GenTrIndexOf(const QString& Text) const;
   // Input 1..6 the key-fob list item at Index names, 0 for "Отключено".

@@ -81,7 +81,7 @@ TformGPRS::TformGPRS(QWidget* owner, TPageHost* host) : TformIncl("formGPRS", ow
   Button1->setObjectName("Button1");
   if (auto* grid = qobject_cast<QGridLayout*>(GroupBox1->layout()))
     grid->addWidget(Button1, grid->rowCount(), 0, 1, 2, Qt::AlignLeft);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { DuplicateSetClick(); });
 
   connect(etPswd, &QLineEdit::textChanged, this, [this] { etPswdChange(); });
   etPswdChange();
@@ -95,7 +95,7 @@ void TformGPRS::LoadSettings(TIniFile& Ini) {
   FMRstBase.store(10);
 }
 
-void TformGPRS::Button1Click() {
+void TformGPRS::DuplicateSetClick() {
   const std::pair<QLineEdit*, QLineEdit*> copies[] = {
       {etGPRSphone, etGPRSphone1}, {etAccessPoint, etAccessPoint1}, {etLoginGPRS, etLoginGPRS1},
       {etPswdGPRS, etPswdGPRS1},   {etIp, etIp1},                   {etPort, etPort1},

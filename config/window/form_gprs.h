@@ -30,7 +30,7 @@ class TformGPRS : public TformIncl {
 
   // "Дублировать": the main set into the alternative set, whatever the
   // targets' typing limits.
-  void Button1Click();
+  void DuplicateSetClick();
   // The refusal of a write whose identification password is too short; the
   // box is owned by the main window and the caller waits until it is closed.
   void ShowPasswordError();

@@ -113,15 +113,15 @@ TformGPS::TformGPS(QWidget* owner, TPageHost* host) : TformIncl("formGPS", owner
   RzButton3->setEnabled(false);
   ProgressBar1->setVisible(false);
 
-  connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-  for (QRadioButton* b : {g11, g12, g13}) connect(b, &QRadioButton::toggled, this, [this] { g13Click(); });
+  connect(CheckBox1, &QCheckBox::toggled, this, [this] { NoFixRestartClick(); });
+  for (QRadioButton* b : {g11, g12, g13}) connect(b, &QRadioButton::toggled, this, [this] { ReceiverModeClick(); });
   // The lists act on a choice the user makes; a settings file, the defaults
   // or a read set them without running these.
-  connect(cbTunfix2, &QComboBox::activated, this, [this] { cbTunfix2Change(); });
-  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-  connect(RzButton1, &QPushButton::clicked, this, [this] { RzButton1Click(); });
-  connect(RzButton2, &QPushButton::clicked, this, [this] { RzButton2Click(); });
-  connect(RzButton3, &QPushButton::clicked, this, [this] { RzButton3Click(); });
+  connect(cbTunfix2, &QComboBox::activated, this, [this] { SwitchTimeChange(); });
+  connect(ComboBox1, &QComboBox::activated, this, [this] { ModuleSetupChange(); });
+  connect(RzButton1, &QPushButton::clicked, this, [this] { GpsAccessClick(); });
+  connect(RzButton2, &QPushButton::clicked, this, [this] { ReadReceiverClick(); });
+  connect(RzButton3, &QPushButton::clicked, this, [this] { WriteReceiverClick(); });
 
   siLang1 = new TFormTranslator(this, "formGPS", &GPSTable);
   siLang1->Apply();
@@ -173,31 +173,31 @@ GpsPacket::TReceiverSettings TformGPS::ReceiverSettings() const {
   return s;
 }
 
-void TformGPS::CheckBox1Click() {
+void TformGPS::NoFixRestartClick() {
   lbTunfix->setEnabled(g13->isChecked() || CheckBox1->isChecked());
   cbTunfix->setEnabled(false);
 }
 
-void TformGPS::g13Click() {
+void TformGPS::ReceiverModeClick() {
   cbTunfix->setEnabled(false);
   lbTunfix->setEnabled(g13->isChecked() || CheckBox1->isChecked());
   cbTunfix2->setEnabled(g13->isChecked());
   Label5->setEnabled(g13->isChecked());
 }
 
-void TformGPS::cbTunfix2Change() { cbTunfix->setCurrentIndex(cbTunfix2->currentIndex()); }
+void TformGPS::SwitchTimeChange() { cbTunfix->setCurrentIndex(cbTunfix2->currentIndex()); }
 
-void TformGPS::ComboBox1Change() {
+void TformGPS::ModuleSetupChange() {
   RzGroupBox3->setEnabled(ComboBox1->currentIndex() == 1 && RzButton1->isChecked());
 }
 
-void TformGPS::RzButton1Click() {
+void TformGPS::GpsAccessClick() {
   // The button shows the state of access, which only the command loop changes.
   RzButton1->setChecked(GpsAccessOn.load());
   if (Host()) Host()->GiveCommand(kCmdGpsAccess);
 }
 
-void TformGPS::RzButton2Click() {
+void TformGPS::ReadReceiverClick() {
   // Given while the loop runs another command, the read waits for it; the
   // button stays disabled until the read has run.
   if (!Host() || !Host()->CommandLoopRuns()) return;
@@ -208,7 +208,7 @@ void TformGPS::RzButton2Click() {
   Host()->GiveCommand(kCmdGpsPacket);
 }
 
-void TformGPS::RzButton3Click() {
+void TformGPS::WriteReceiverClick() {
   if (!Host() || !Host()->Session()) return;
   const std::string packet = GpsPacket::SettingsWrite(ReceiverSettings());
   try {

@@ -43,13 +43,13 @@ class TformGPS : public TformIncl {
   GpsPacket::TReceiverSettings ReceiverSettings() const;
 
   // Window's handlers.
-  void CheckBox1Click();
-  void g13Click();  // any of the three receiver-mode buttons
-  void cbTunfix2Change();
-  void ComboBox1Change();
-  void RzButton1Click();  // GPS access on or off (command 37)
-  void RzButton2Click();  // read the receiver's parameters (command 36)
-  void RzButton3Click();  // write the receiver's parameters
+  void NoFixRestartClick();
+  void ReceiverModeClick();   // any of the three receiver-mode buttons
+  void SwitchTimeChange();
+  void ModuleSetupChange();
+  void GpsAccessClick();      // GPS access on or off (command 37)
+  void ReadReceiverClick();   // read the receiver's parameters (command 36)
+  void WriteReceiverClick();  // write the receiver's parameters
 
   QGroupBox* RzGroupBox1;  // "Настройка GPS приемника"
   QCheckBox* CheckBox1;    // restart the receiver after a time without fix

@@ -168,13 +168,13 @@ TformHistory::TformHistory(QWidget* owner, TPageHost* host) : TformIncl("formHis
   top->addWidget(cbFormat);
 
   connect(cbFormat, &QCheckBox::toggled, this, [this](bool on) { FDmsFormat.store(on); });
-  connect(RzToolButton1, &QToolButton::clicked, this, [this] { RzToolButton1Click(); });
-  connect(RzToolButton2, &QToolButton::clicked, this, [this] { RzToolButton2Click(); });
-  connect(RzToolButton3, &QToolButton::clicked, this, [this] { RzToolButton3Click(); });
+  connect(RzToolButton1, &QToolButton::clicked, this, [this] { OlderPageClick(); });
+  connect(RzToolButton2, &QToolButton::clicked, this, [this] { NewerPageClick(); });
+  connect(RzToolButton3, &QToolButton::clicked, this, [this] { EraseHistoryClick(); });
   connect(BtnSave, &QToolButton::clicked, this, [this] { BtnSaveClick(); });
-  connect(BtnInternet, &QToolButton::clicked, this, [this] { lv1DblClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(lv1, &QTreeWidget::itemDoubleClicked, this, [this] { lv1DblClick(); });
+  connect(BtnInternet, &QToolButton::clicked, this, [this] { OpenMapClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { SyncReadPointClick(); });
+  connect(lv1, &QTreeWidget::itemDoubleClicked, this, [this] { OpenMapClick(); });
 
   SetFields({TFieldBinding{.row = &HistoryFields()[0], .page = objectName(), .control = lv1}});
   siLang1 = new TFormTranslator(this, "formHistory", &HistoryTable);
@@ -214,19 +214,19 @@ void TformHistory::SetCommand(uint8_t code) {
   if (Host()) Host()->GiveCommand(code);
 }
 
-void TformHistory::RzToolButton1Click() {
+void TformHistory::OlderPageClick() {
   if (!Host() || !Host()->CommandLoopRuns()) return;
   lv1->clear();
   SetCommand(kCmdHistoryOlder);
 }
 
-void TformHistory::RzToolButton2Click() {
+void TformHistory::NewerPageClick() {
   if (!Host() || !Host()->CommandLoopRuns()) return;
   lv1->clear();
   SetCommand(kCmdHistoryNewer);
 }
 
-void TformHistory::RzToolButton3Click() {
+void TformHistory::EraseHistoryClick() {
   if (!Host() || !Host()->CommandLoopRuns()) return;
   if (QMessageBox::question(this, QString(), siLang1->Str("strmes2"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -240,7 +240,7 @@ void TformHistory::RzToolButton3Click() {
   SetCommand(kCmdClearHistory);
 }
 
-void TformHistory::Button1Click() {
+void TformHistory::SyncReadPointClick() {
   if (!Host() || !Host()->CommandLoopRuns()) return;
   SetCommand(kCmdSyncReadPoint);
 }
@@ -259,7 +259,7 @@ QUrl TformHistory::MapLink() const {
   return QUrl(QString("https://www.openstreetmap.org/?mlat=%1&mlon=%2#map=16/%1/%2").arg(lat, lon));
 }
 
-void TformHistory::lv1DblClick() {
+void TformHistory::OpenMapClick() {
   const QUrl url = MapLink();
   if (url.isEmpty()) return;
   const bool opened = FOpenUrl ? FOpenUrl(url) : QDesktopServices::openUrl(url);

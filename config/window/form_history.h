@@ -32,11 +32,11 @@ class TformHistory : public TformIncl {
   Q_INVOKABLE void FormShow();
   void SetNewLineColumns(bool newLine);
 
-  void RzToolButton1Click();  // older page
-  void RzToolButton2Click();  // newer page
-  void RzToolButton3Click();  // erase, after three confirmations
-  void Button1Click();        // "+nspoint"
-  void lv1DblClick();         // map link
+  void OlderPageClick();
+  void NewerPageClick();
+  void EraseHistoryClick();   // after three confirmations
+  void SyncReadPointClick();  // "+nspoint"
+  void OpenMapClick();        // the selected record's position, by map link
   void BtnSaveClick();        // table as ";"-separated text
 
   // The table as text: the captions line, then one line per row.

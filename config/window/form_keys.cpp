@@ -83,9 +83,9 @@ TformKeys::TformKeys(QWidget* owner, TPageHost* host) : TformIncl("formKeys", ow
   N3->setObjectName("N3");
   N2 = PopupMenu1->addAction("Удалить");
   N2->setObjectName("N2");
-  connect(N1, &QAction::triggered, this, [this] { N1Click(); });
-  connect(N3, &QAction::triggered, this, [this] { N3Click(); });
-  connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+  connect(N1, &QAction::triggered, this, [this] { AddKeyClick(); });
+  connect(N3, &QAction::triggered, this, [this] { ChangeKeyClick(); });
+  connect(N2, &QAction::triggered, this, [this] { DeleteKeyClick(); });
   lv1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lv1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     // Items that would do nothing are shown disabled.
@@ -99,7 +99,7 @@ TformKeys::TformKeys(QWidget* owner, TPageHost* host) : TformIncl("formKeys", ow
   FShowBox = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
   // A change made by hand checks the work mode; every change, also one made
   // by the program, sets what follows from the switch.
-  connect(cb, &QCheckBox::clicked, this, [this] { cbClick(); });
+  connect(cb, &QCheckBox::clicked, this, [this] { KeyReaderClick(); });
   connect(cb, &QCheckBox::toggled, this, [this] { ApplyKeySwitch(true); });
 
   siLang1 = new TFormTranslator(this, "formKeys", &KeysTable);
@@ -142,7 +142,7 @@ void TformKeys::ApplyKeySwitch(bool SwitchedOff) {
   SaveKeyInHistCB->setEnabled(on);
 }
 
-void TformKeys::cbClick() {
+void TformKeys::KeyReaderClick() {
   if (Updating() || !cb->isChecked()) return;
   TController* controller = Host() ? Host()->Session() : nullptr;
   if (!controller || !Host()->CommandLoopRuns()) return;
@@ -181,14 +181,14 @@ bool TformKeys::RunKeyDialog(const QString& Number, QString& Code) {
   return ok;
 }
 
-void TformKeys::N1Click() {
+void TformKeys::AddKeyClick() {
   const int rows = lv1->topLevelItemCount();
   if (rows >= kSlots) return;
   QString code;
   if (RunKeyDialog(QString::number(rows + 1), code)) AddKeyRow(code);
 }
 
-void TformKeys::N3Click() {
+void TformKeys::ChangeKeyClick() {
   const QList<QTreeWidgetItem*> selected = lv1->selectedItems();
   if (selected.isEmpty()) return;
   const int row = lv1->indexOfTopLevelItem(selected.first());
@@ -197,7 +197,7 @@ void TformKeys::N3Click() {
     lv1->topLevelItem(row)->setText(1, code);
 }
 
-void TformKeys::N2Click() {
+void TformKeys::DeleteKeyClick() {
   const QList<QTreeWidgetItem*> selected = lv1->selectedItems();
   if (selected.isEmpty()) return;
   delete selected.first();

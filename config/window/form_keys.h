@@ -45,10 +45,10 @@ class TformKeys : public TformIncl {
   bool Updating() const { return FUpdating.load(); }
 
   // The user switched the keys (window's thread).
-  void cbClick();
-  void N1Click();  // "Добавить"
-  void N2Click();  // "Удалить"
-  void N3Click();  // "Изменить"
+  void KeyReaderClick();
+  void AddKeyClick();     // "Добавить"
+  void DeleteKeyClick();  // "Удалить"
+  void ChangeKeyClick();  // "Изменить"
 
   // The key codes of the list, first row first.
   QStringList KeyCodes() const;
@@ -70,7 +70,7 @@ class TformKeys : public TformIncl {
   QAction* N3;  // "Изменить"
   QAction* N2;  // "Удалить"
   TFormTranslator* siLang1;
-  // The key dialog open now (N1Click, N3Click).
+  // The key dialog open now (AddKeyClick, ChangeKeyClick).
   QPointer<TformDKeys> FKeyDialog;
 
   // Shows the page's information box; tests replace it.

@@ -310,7 +310,7 @@ void TformMain::BuildWindow() {
   RzSplitter2->setStretchFactor(1, 84);
   RzSplitter2->setSizes({160, 840});  // the page tree takes 16 %
   connect(tv1, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { tv1Change(item); });
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { PageTreeChange(item); });
 
   auto* logPart = new QWidget(RzSplitter1);
   auto* logLayout = new QHBoxLayout(logPart);
@@ -335,7 +335,7 @@ void TformMain::BuildWindow() {
   logLayout->addWidget(Memo1, 1);
   logLayout->addWidget(RzPanel3);
   connect(RzBitBtn1, &QPushButton::clicked, this, [this] { Memo1->clear(); });
-  connect(RzBitBtn2, &QPushButton::clicked, this, [this] { RzBitBtn2Click(); });
+  connect(RzBitBtn2, &QPushButton::clicked, this, [this] { SaveLogClick(); });
   RzSplitter1->setStretchFactor(0, 3);
   RzSplitter1->setStretchFactor(1, 1);
 
@@ -362,11 +362,11 @@ void TformMain::BuildWindow() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(50);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { DrainQueueTimer(); });
   Timer2 = new QTimer(this);
   Timer2->setObjectName("Timer2");
   Timer2->setInterval(1000);
-  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  connect(Timer2, &QTimer::timeout, this, [this] { ConnectAtStartTimer(); });
 }
 
 void TformMain::BuildMenus() {
@@ -409,9 +409,9 @@ void TformMain::BuildMenus() {
   N4->setVisible(false);
   N5->setVisible(false);
   mnuUpdate->menuAction()->setVisible(false);
-  connect(N4, &QAction::triggered, this, [this] { N4Click(); });
-  connect(N5, &QAction::triggered, this, [this] { N5Click(); });
-  connect(N7, &QAction::triggered, this, [this] { N7Click(); });
+  connect(N4, &QAction::triggered, this, [this] { UpdateFromHexClick(); });
+  connect(N5, &QAction::triggered, this, [this] { ChangeMasterKeyClick(); });
+  connect(N7, &QAction::triggered, this, [this] { CheckFirmwareClick(); });
 
   mnuHelp = MakeMenu(this, "mnuHelp", "Помощь");
   mnuAbout = MakeAction(this, "mnuAbout", "О программе");
@@ -419,7 +419,7 @@ void TformMain::BuildMenus() {
   mnuHelp->addAction(mnuAbout);
   mnuHelp->addAction(N6);
   connect(mnuAbout, &QAction::triggered, this, [this] { if (FormAbout) FormAbout->exec(); });
-  connect(N6, &QAction::triggered, this, [this] { N6Click(); });
+  connect(N6, &QAction::triggered, this, [this] { DownloadDriverClick(); });
 
   for (QMenu* m : {mnuFile, mnuConnections, mnuProperties, mnuUpdate, mnuHelp}) bar->addMenu(m);
 
@@ -572,7 +572,7 @@ void TformMain::mnuLoadClick() {
   }
 }
 
-void TformMain::RzBitBtn2Click() {
+void TformMain::SaveLogClick() {
   const bool en = FLanguage == 2;
   const QString path = AskSaveFileName(this, QString(), en ? kSettingsSaveFilterEn : kSettingsSaveFilterRu,
                                        en ? "Text files(*.txt)" : "Текстовые файлы(*.txt)", QString());
@@ -648,7 +648,7 @@ void TformMain::SelectTreeNodeOf(TformIncl* page) {
   }
 }
 
-void TformMain::tv1Change(QTreeWidgetItem* item) {
+void TformMain::PageTreeChange(QTreeWidgetItem* item) {
   if (!item) return;
   const int stateIndex = item->data(0, Qt::UserRole).toInt();
   // The Keys page is not shown for a connected new-line panel.
@@ -932,7 +932,7 @@ void TformMain::tbtnWriteAllClick() {
   SetCommand(kCmdWriteAll);
 }
 
-void TformMain::N5Click() {
+void TformMain::ChangeMasterKeyClick() {
   TformMKeyChange dlg(this, [this](const std::string& current, const std::string& next) {
     if (!FController) return false;
     try {
@@ -945,7 +945,7 @@ void TformMain::N5Click() {
   dlg.exec();
 }
 
-void TformMain::N7Click() {
+void TformMain::CheckFirmwareClick() {
   if (QMessageBox::question(this, QString(), QString::fromUtf8(kFirmwareWarning),
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
     SetCommand(kCmdFirmwareCheck);
@@ -965,7 +965,7 @@ void TformMain::WhatIsClick() {
     QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(QDir::toNativeSeparators(file)));
 }
 
-void TformMain::N6Click() {
+void TformMain::DownloadDriverClick() {
   if (!OpenWithSystem(QUrl(kDriverPageUrl)))
     QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(kDriverPageUrl));
 }
@@ -1104,11 +1104,11 @@ void TformMain::FillEventsReg6(const EventsCodes::TReg6Reply& reply) {
   for (size_t i = 0; i < 4; ++i) {
     page.Reg6CB[i + 3]->setCurrentIndex(reply.purpose[i]);
     if (reply.delay[i]) page.Reg6ED[i + 3]->setText(QString::number(*reply.delay[i]));
-    page.Reg6CB3Change(page.Reg6CB[i + 3]);
+    page.Mode6ListChange(page.Reg6CB[i + 3]);
   }
   page.Reg6SAB->setCurrentIndex(reply.sabotage);
   if (reply.sabotageDelay) page.Reg6EDSAB->setText(QString::number(*reply.sabotageDelay));
-  page.Reg6CB3Change(page.Reg6SAB);
+  page.Mode6ListChange(page.Reg6SAB);
 }
 
 int TformMain::EventsAnalogLayout() const { return formEvents->AnalogLayout(); }
@@ -1275,13 +1275,13 @@ void TformMain::DrainRequested() {
   if (Timer1->isActive() && FOutArray->PeekKind() != 0) DrainOutQueue(*FOutArray);
 }
 
-void TformMain::Timer1Timer() {
+void TformMain::DrainQueueTimer() {
   Timer1->stop();
   if (FOutArray && FOutArray->PeekKind() != 0) DrainOutQueue(*FOutArray);
   Timer1->start();
 }
 
-void TformMain::Timer2Timer() {
+void TformMain::ConnectAtStartTimer() {
   Timer2->stop();
   tbtnConnect->trigger();
 }

@@ -268,7 +268,7 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void SetKeysNodeShown(bool shown);
 
   // ---- firmware update (form_main_firmware.cpp) ----
-  void N4Click();
+  void UpdateFromHexClick();
   // Ends the command loop for an update and keeps the session for it; the
   // window stays live while it waits.
   void TakeOverSession(bool hexUpdate);
@@ -324,17 +324,17 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void ApplyNsPoint(bool visible);
   bool NsPointShown() const;  // the History page's read-point controls are shown
   std::vector<TformIncl*> PageList() const;
-  void tv1Change(QTreeWidgetItem* item);
-  void Timer1Timer();
+  void PageTreeChange(QTreeWidgetItem* item);
+  void DrainQueueTimer();
   void DrainRequested();  // the output queue asked for a drain
-  void Timer2Timer();
-  void RzBitBtn2Click();
+  void ConnectAtStartTimer();
+  void SaveLogClick();
   void mnuSaveClick();
   void mnuLoadClick();
-  void N5Click();
-  void N7Click();
+  void ChangeMasterKeyClick();
+  void CheckFirmwareClick();
   void WhatIsClick();
-  void N6Click();
+  void DownloadDriverClick();
   bool OpenWithSystem(const QUrl& url);
   void SelectTreeNodeOf(TformIncl* page);
   void SetCommand(uint8_t code, TformIncl* page = nullptr);

@@ -132,7 +132,7 @@ void TformMain::LeaveUpdateSession(bool reconnect) {
   if (reconnect) tbtnConnectClick();
 }
 
-void TformMain::N4Click() {
+void TformMain::UpdateFromHexClick() {
   if (!formUpdateInsertion || FUpdateThread || formUpdateInsertion->exec() != QDialog::Accepted) return;
   RzProgressBar1->setValue(0);
   if (!FController) return;

@@ -186,9 +186,9 @@ TformUpdateIns::TformUpdateIns(TformMain* main)
   layout->addLayout(buttons);
   setMinimumWidth(460);
 
-  connect(rb_2_6, &QRadioButton::clicked, this, [this] { im_2_6Click(); });
-  connect(rb_2_4, &QRadioButton::clicked, this, [this] { im_2_4Click(); });
-  connect(rb_5_1, &QRadioButton::clicked, this, [this] { Image1Click(); });
+  connect(rb_2_6, &QRadioButton::clicked, this, [this] { Edition26Click(); });
+  connect(rb_2_4, &QRadioButton::clicked, this, [this] { Edition24Click(); });
+  connect(rb_5_1, &QRadioButton::clicked, this, [this] { Edition51Click(); });
   connect(btnUpdateVer, &QPushButton::clicked, this, [this] { btnUpdateVerClick(); });
   connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
 
@@ -373,9 +373,9 @@ void TformUpdateIns::ChooseEdition(int model) {
   RefreshChoice();
 }
 
-void TformUpdateIns::im_2_6Click() { ChooseEdition(2); }
-void TformUpdateIns::im_2_4Click() { ChooseEdition(1); }
-void TformUpdateIns::Image1Click() { ChooseEdition(3); }
+void TformUpdateIns::Edition26Click() { ChooseEdition(2); }
+void TformUpdateIns::Edition24Click() { ChooseEdition(1); }
+void TformUpdateIns::Edition51Click() { ChooseEdition(3); }
 
 void TformUpdateIns::btnUpdateVerClick() {
   if (!FMain->FController || FState != kIdle) return;
@@ -483,9 +483,9 @@ void TformUpdateIns::reject() {}
 
 bool TformUpdateIns::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
-    if (watched == im_2_6) im_2_6Click();
-    else if (watched == im_2_4) im_2_4Click();
-    else if (watched == Image1) Image1Click();
+    if (watched == im_2_6) Edition26Click();
+    else if (watched == im_2_4) Edition24Click();
+    else if (watched == Image1) Edition51Click();
   }
   return QDialog::eventFilter(watched, event);
 }

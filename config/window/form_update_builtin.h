@@ -75,9 +75,9 @@ class TformUpdateIns : public QDialog, public TUpdateDialogSteps {
   // True when the image for this panel is newer than its firmware.
   bool UpdateAvailable(const TPanelIdentity& panel) const;
   void FormShow();
-  void im_2_6Click();
-  void im_2_4Click();
-  void Image1Click();
+  void Edition26Click();
+  void Edition24Click();
+  void Edition51Click();
   void btnUpdateVerClick();
   void btnExitClick();
   void UpdateStrings();

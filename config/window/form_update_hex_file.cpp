@@ -135,7 +135,7 @@ TformUpdateInsertion::TformUpdateInsertion(QWidget* parent) : QDialog(parent) {
   RzDialogButtons1->setObjectName("RzDialogButtons1");
   connect(RzDialogButtons1, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(RzDialogButtons1, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
+  connect(RzBitBtn1, &QPushButton::clicked, this, [this] { ChooseFileClick(); });
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RzGroupBox1);
@@ -157,7 +157,7 @@ std::vector<std::vector<uint8_t>> TformUpdateInsertion::GridRows() const {
   return rows;
 }
 
-void TformUpdateInsertion::RzBitBtn1Click() {
+void TformUpdateInsertion::ChooseFileClick() {
   QString path;
   if (FChooseFile) {
     path = FChooseFile();

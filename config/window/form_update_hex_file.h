@@ -56,7 +56,7 @@ class TformUpdateInsertion : public QDialog {
   TFormTranslator* siLang1;
 
   // Browse: choose a file and read it into the grid.
-  void RzBitBtn1Click();
+  void ChooseFileClick();
   // Reads `path` whole; on a refusal the grid is emptied and the message shown.
   bool LoadFile(const QString& path);
 

@@ -163,7 +163,7 @@ class KortunerTest : public ::testing::Test {
         dlg->ComPorts->setEditText(QString::fromStdString(panel_->DevicePath()));
         dlg->rb1->setChecked(!choice.modem);
         dlg->rb2->setChecked(choice.modem);
-        dlg->rb1Click();
+        dlg->LineKindClick();
         dlg->cbPhones->setEditText(QString::fromStdString(choice.phone));
         dlg->cbRegWait->setChecked(choice.waitRegistration);
         dlg->CheckBox1->setChecked(choice.waitReady);

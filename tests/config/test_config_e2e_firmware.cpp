@@ -80,7 +80,7 @@ class FirmwareTest : public KortunerTest {
         if (!hexFile_.isEmpty()) {
           const QString file = hexFile_;
           hex->FChooseFile = [file] { return file; };
-          hex->RzBitBtn1Click();
+          hex->ChooseFileClick();
         }
         hex->accept();
       }

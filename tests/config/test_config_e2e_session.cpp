@@ -46,7 +46,7 @@ TEST_F(LoopTest, CommandsGivenDuringReadAllRunAfterItInOrder) {
   window_->tbtnReadAll->trigger();
   ASSERT_TRUE(WaitForWord("+touchon", before));
   window_->formFlags->btnRST->click();
-  window_->formHistory->Button1Click();
+  window_->formHistory->SyncReadPointClick();
   EXPECT_EQ(window_->FMainThread->Command(), kCmdReadAll);  // still running
   ASSERT_TRUE(WaitIdleLoop());
 

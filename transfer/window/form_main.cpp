@@ -99,7 +99,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   // Menus.
   N1 = menuBar()->addMenu("Файл");
   N1->setObjectName("N1");
-  N2 = N1->addAction("Выход", this, [this] { N2Click(); });
+  N2 = N1->addAction("Выход", this, [this] { ExitClick(); });
   N2->setObjectName("N2");
   N2->setShortcut(QKeySequence("Ctrl+X"));
   N5 = menuBar()->addMenu("Настройки");
@@ -116,7 +116,7 @@ TformMain::TformMain(QWidget* parent) : QMainWindow(parent) {
   mnuDisconnect->setShortcut(QKeySequence("Ctrl+D"));
   N3 = menuBar()->addMenu("Помощь");
   N3->setObjectName("N3");
-  N4 = N3->addAction("О программе", this, [this] { N4Click(); });
+  N4 = N3->addAction("О программе", this, [this] { AboutClick(); });
   N4->setObjectName("N4");
   N4->setShortcut(QKeySequence(Qt::Key_F1));
 
@@ -458,9 +458,9 @@ void TformMain::mnuConnectDBClick() {
   }
 }
 
-void TformMain::N2Click() { close(); }
+void TformMain::ExitClick() { close(); }
 
-void TformMain::N4Click() { formAbout->exec(); }
+void TformMain::AboutClick() { formAbout->exec(); }
 
 // ---- worker events
 

@@ -50,8 +50,8 @@ class TformMain : public QMainWindow {
   void btnLoadHistoryFromFileClick();
   void btnClearClick();
   void mnuConnectDBClick();
-  void N2Click();
-  void N4Click();
+  void ExitClick();
+  void AboutClick();
 
   // Worker events.
   void ThreadMessage(const std::string& text);
