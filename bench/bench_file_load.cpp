@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/datetime.h"
-#include "transfer/db_thread.h"
-#include "transfer/history_decode.h"
-#include "transfer/history_file_writer.h"
-#include "transfer/my_db.h"
+#include "transfer/core/db_thread.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/history_file_writer.h"
+#include "transfer/core/my_db.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "config/firmware_image.h"
-#include "config/form_main.h"
-#include "config/form_update_ins.h"
-#include "config/main_thread.h"
+#include "config/session/firmware_image.h"
+#include "config/window/form_main.h"
+#include "config/window/form_update_builtin.h"
+#include "config/session/main_thread.h"
 #include "intel_hex_text.h"
 #include "kortuner_bench.h"
 #include "link/dev_korvant.h"

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "config/controller.h"
-#include "config/form_history.h"
-#include "config/form_main.h"
-#include "config/main_thread.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
+#include "config/session/controller.h"
+#include "config/window/form_history.h"
+#include "config/window/form_main.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_appliers.h"
+#include "config/window/out_array.h"
 #include "kortuner_bench.h"
 
 namespace {
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     window.tbtnRead->trigger();
   });
   ratios.push_back(first / pageLineMs);
-  for (int i = 0; i < kPages; ++i) ratios.push_back(timePage([&] { page->RzToolButton1Click(); }) / pageLineMs);
+  for (int i = 0; i < kPages; ++i) ratios.push_back(timePage([&] { page->OlderPageClick(); }) / pageLineMs);
   std::vector<double> cached;
-  for (int i = 0; i < kPages - 1; ++i) cached.push_back(timePage([&] { page->RzToolButton2Click(); }));
+  for (int i = 0; i < kPages - 1; ++i) cached.push_back(timePage([&] { page->NewerPageClick(); }));
 
   // The loop's own part of a cached page: fetch, format and queue.
   std::vector<double> format;

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "config/form_main.h"
-#include "config/translation.h"
+#include "config/window/form_main.h"
+#include "config/window/translation.h"
 #include "kortuner_bench.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"

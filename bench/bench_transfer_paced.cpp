@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "test_database.h"
-#include "transfer/korvant_thread.h"
-#include "transfer/my_db.h"
+#include "transfer/core/korvant_thread.h"
+#include "transfer/core/my_db.h"
 #include "virtual_panel.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <thread>
 
-#include "config/dlg_connect.h"
-#include "config/out_appliers.h"
+#include "config/window/dlg_connect.h"
+#include "config/window/out_appliers.h"
 #include "platform/program_folder.h"
 #include "virtual_panel.h"
 

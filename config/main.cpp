@@ -1,7 +1,7 @@
 // Kortuner, the configuration program of the Korvant panels.
 #include <QApplication>
 
-#include "config/form_main.h"
+#include "config/window/form_main.h"
 #include "platform/program_process.h"
 
 int main(int argc, char* argv[]) {

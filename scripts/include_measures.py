@@ -12,8 +12,9 @@ Prints two measures:
 Layers, lowest first: platform/, link/, then config/'s session (the
 controller, the command loop, the page exchanges, the updates and what they
 build on, with the interface they reach the window by: the kortuner_session
-target's sources), then config/'s window (forms, dialogs, the output queue,
-the page widgets and gates).
+target's sources in config/session/), then config/'s window (every other
+config/ file: forms, dialogs, the output queue, the page widgets and gates in
+config/window/, the programs' main files).
 """
 import os
 import re
@@ -22,17 +23,21 @@ from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# config/ files of the session layer (by base name): the sources of the
-# kortuner_session target in config/CMakeLists.txt; every other config/ file
-# is the window's.
+# config/ files of the session layer (by path without extension): the sources
+# of the kortuner_session target in config/session/CMakeLists.txt; every other
+# config/ file is the window's.
+SESSION_DIR = "config/session"
+
+
 def session_files():
-    with open(os.path.join(ROOT, "config", "CMakeLists.txt"), encoding="utf-8") as f:
+    with open(os.path.join(ROOT, SESSION_DIR, "CMakeLists.txt"), encoding="utf-8") as f:
         text = f.read()
     names = set()
     for block in re.findall(r"target_sources\(kortuner_session\b(.*?)\)", text, re.S):
         for line in block.splitlines():
             line = line.split("#", 1)[0]
-            names.update(os.path.splitext(word)[0] for word in line.split() if word.endswith((".h", ".cpp")))
+            names.update(f"{SESSION_DIR}/{os.path.splitext(word)[0]}"
+                         for word in line.split() if word.endswith((".h", ".cpp")))
     return names
 
 
@@ -42,21 +47,23 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def layer_of(path):
-    top, _, name = path.partition("/")
+    top = path.partition("/")[0]
     if top == "platform":
         return 0
     if top == "link":
         return 1
     if top == "config":
-        return 2 if os.path.splitext(name)[0] in SESSION else 3
+        return 2 if os.path.splitext(path)[0] in SESSION else 3
     return None
 
 
 def sources():
     for top in ("platform", "link", "config"):
-        for name in sorted(os.listdir(os.path.join(ROOT, top))):
-            if name.endswith((".h", ".cpp")):
-                yield f"{top}/{name}"
+        for folder, dirs, names in os.walk(os.path.join(ROOT, top)):
+            dirs.sort()
+            for name in sorted(names):
+                if name.endswith((".h", ".cpp")):
+                    yield os.path.relpath(os.path.join(folder, name), ROOT)
 
 
 def includes(path):

@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "config/controller.h"
-#include "config/dlg_connect.h"
-#include "config/dlg_splash.h"
-#include "config/form_common.h"
-#include "config/form_main.h"
-#include "config/main_thread.h"
-#include "config/out_appliers.h"
-#include "config/page_controls.h"
+#include "config/session/controller.h"
+#include "config/window/dlg_connect.h"
+#include "config/window/dlg_splash.h"
+#include "config/window/form_common.h"
+#include "config/window/form_main.h"
+#include "config/session/main_thread.h"
+#include "config/window/out_appliers.h"
+#include "config/window/page_controls.h"
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"
 #include "platform/program_folder.h"
@@ -163,7 +163,7 @@ class KortunerTest : public ::testing::Test {
         dlg->ComPorts->setEditText(QString::fromStdString(panel_->DevicePath()));
         dlg->rb1->setChecked(!choice.modem);
         dlg->rb2->setChecked(choice.modem);
-        dlg->rb1Click();
+        dlg->LineKindClick();
         dlg->cbPhones->setEditText(QString::fromStdString(choice.phone));
         dlg->cbRegWait->setChecked(choice.waitRegistration);
         dlg->CheckBox1->setChecked(choice.waitReady);

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "kortuner_fixture.h"
-#include "config/terminal_form.h"
-#include "config/ui_sync.h"
+#include "config/window/terminal_form.h"
+#include "config/session/ui_sync.h"
 #include "link/device_error.h"
 #include "link/shared_texts.h"
 

@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/form_update_ins.h"
-#include "config/form_update_insertion.h"
-#include "config/translation.h"
+#include "config/window/form_update_builtin.h"
+#include "config/window/form_update_hex_file.h"
+#include "config/window/translation.h"
 #include "intel_hex_text.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
@@ -80,7 +80,7 @@ class FirmwareTest : public KortunerTest {
         if (!hexFile_.isEmpty()) {
           const QString file = hexFile_;
           hex->FChooseFile = [file] { return file; };
-          hex->RzBitBtn1Click();
+          hex->ChooseFileClick();
         }
         hex->accept();
       }

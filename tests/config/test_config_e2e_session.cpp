@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "config/form_flags.h"
-#include "config/form_gprs.h"
-#include "config/form_history.h"
-#include "config/translation.h"
+#include "config/window/form_flags.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_history.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 
@@ -46,7 +46,7 @@ TEST_F(LoopTest, CommandsGivenDuringReadAllRunAfterItInOrder) {
   window_->tbtnReadAll->trigger();
   ASSERT_TRUE(WaitForWord("+touchon", before));
   window_->formFlags->btnRST->click();
-  window_->formHistory->Button1Click();
+  window_->formHistory->SyncReadPointClick();
   EXPECT_EQ(window_->FMainThread->Command(), kCmdReadAll);  // still running
   ASSERT_TRUE(WaitIdleLoop());
 

@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <sys/stat.h>
 
-#include "config/f_param.h"
-#include "config/terminal_form.h"
-#include "config/translation.h"
+#include "config/window/f_param.h"
+#include "config/window/terminal_form.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/events_layout.h"
+#include "config/session/events_layout.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "config/boot_exchange.h"
-#include "config/firmware_image.h"
-#include "config/form_update_insertion.h"
-#include "config/intel_hex.h"
+#include "config/session/boot_exchange.h"
+#include "config/session/firmware_image.h"
+#include "config/window/form_update_hex_file.h"
+#include "config/session/intel_hex.h"
 #include "link/com_port_worker.h"
 #include "link/dev_korvant.h"
 #include "link/modem_worker.h"

@@ -24,9 +24,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "config/form_incl.h"
-#include "config/page_controls.h"
-#include "config/settings_files.h"
+#include "config/window/form_incl.h"
+#include "config/window/page_controls.h"
+#include "config/window/settings_files.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"

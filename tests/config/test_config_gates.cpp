@@ -7,10 +7,10 @@
 #include <map>
 #include <set>
 
-#include "config/feature_gates.h"
-#include "config/form_events.h"
-#include "config/form_incl.h"
-#include "config/panel_identity.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_events.h"
+#include "config/window/form_incl.h"
+#include "config/session/panel_identity.h"
 #include "kortuner_fixture.h"
 
 // Every control the table names exists.

@@ -26,10 +26,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "config/log_memo_writer.h"
-#include "config/out_appliers.h"
-#include "config/out_array.h"
-#include "config/page_controls.h"
+#include "config/window/log_memo_writer.h"
+#include "config/window/out_appliers.h"
+#include "config/window/out_array.h"
+#include "config/window/page_controls.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "config/events_codes.h"
-#include "config/feature_gates.h"
-#include "config/form_events.h"
-#include "config/form_rdlg.h"
-#include "config/panel_identity.h"
-#include "config/translation.h"
+#include "config/session/events_codes.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_events.h"
+#include "config/window/form_rdlg.h"
+#include "config/session/panel_identity.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "config/form_events.h"
-#include "config/form_flags.h"
-#include "config/translation.h"
+#include "config/window/form_events.h"
+#include "config/window/form_flags.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "platform/ini_file.h"
 

@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "config/feature_gates.h"
-#include "config/form_gprs.h"
-#include "config/form_keys.h"
-#include "config/form_phones.h"
-#include "config/translation.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_keys.h"
+#include "config/window/form_phones.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 #include "platform/ini_file.h"

@@ -9,10 +9,10 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "config/feature_gates.h"
-#include "config/form_gps.h"
-#include "config/gps_packets.h"
-#include "config/settings_files.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_gps.h"
+#include "config/session/gps_packets.h"
+#include "config/window/settings_files.h"
 #include "kortuner_fixture.h"
 #include "link/helpers.h"
 #include "platform/ini_file.h"
@@ -574,8 +574,8 @@ TEST_F(GpsPageTest, ARefusedSwitchLeavesAccessAsItWas) {
 TEST_F(GpsPageTest, WithoutASessionTheAccessButtonDoesNothing) {
   Window();
   Page()->RzButton1->click();
-  Page()->RzButton2Click();
-  Page()->RzButton3Click();
+  Page()->ReadReceiverClick();
+  Page()->WriteReceiverClick();
   Pump(100);
   EXPECT_FALSE(Page()->RzButton1->isChecked());
   EXPECT_TRUE(Page()->ProgressBar1->isHidden());
@@ -659,7 +659,7 @@ TEST_F(GpsPageTest, APacketReadFillsTheReceiverParameters) {
   ConnectPanel();
   panel_->SetReceiverSettings({50, 12, 3, 1, 1});
   SwitchAccessOn();
-  Page()->RzButton2Click();
+  Page()->ReadReceiverClick();
   EXPECT_FALSE(Page()->ProgressBar1->isHidden());
   EXPECT_FALSE(Page()->RzButton2->isEnabled());
   ASSERT_TRUE(WaitIdleLoop());
@@ -699,7 +699,7 @@ TEST_P(GpsPacketFailure, EightRetriesThenTheErrorLineAndThePageUnchanged) {
   Page()->SpinEdit3->setValue(9);
   Page()->SpinEdit1->setValue(33);
   Page()->CheckBox4->setChecked(true);
-  Page()->RzButton2Click();
+  Page()->ReadReceiverClick();
   ASSERT_TRUE(WaitIdleLoop());
   ASSERT_TRUE(WaitUntil([this] { return Requests().size() >= 9; }, 5000));
   Pump(200);
@@ -728,7 +728,7 @@ TEST_F(GpsPageTest, AGoodReplyAfterBadOnesIsTaken) {
   panel_->SetReceiverSettings({70, 5, 5, 0, 0});
   SwitchAccessOn();
   panel_->AddFault(VirtualPanel::Fault::BadChecksum("PSGG83", 0, 2));
-  Page()->RzButton2Click();
+  Page()->ReadReceiverClick();
   ASSERT_TRUE(WaitIdleLoop());
   EXPECT_EQ(Requests().size(), 3u);
   EXPECT_EQ(Occurrences(MemoText(), "повтор чтения пакета 0x83 "), 2);
@@ -744,7 +744,7 @@ TEST_F(GpsPageTest, TheWritePacketGoesToTheReceiver) {
   p->SpinEdit2->setValue(2);
   p->CheckBox4->setChecked(true);
   p->CheckBox3->setChecked(true);
-  p->RzButton3Click();
+  p->WriteReceiverClick();
   ASSERT_TRUE(WaitUntil([this] { return panel_->ReceiverWrites() == 1; }));
   const VirtualPanel::GpsReceiverSettings s = panel_->ReceiverSettings();
   EXPECT_EQ(s.gdopTimes10, 10000u);
@@ -764,9 +764,9 @@ TEST_F(GpsPageTest, TheWritePacketNeverOverlapsAPacketRead) {
   ConnectPanel();
   SwitchAccessOn();
   panel_->AddFault(VirtualPanel::Fault::NoReply("PSGG83", 3));
-  Page()->RzButton2Click();
+  Page()->ReadReceiverClick();
   ASSERT_TRUE(WaitUntil([this] { return Requests().size() >= 2; }));
-  Page()->RzButton3Click();  // returns once the read has ended and the packet is out
+  Page()->WriteReceiverClick();  // returns once the read has ended and the packet is out
   ASSERT_TRUE(WaitUntil([this] { return panel_->ReceiverWrites() == 1; }));
   const auto got = panel_->Received();
   size_t lastRequest = 0, write = 0;

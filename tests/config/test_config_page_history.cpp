@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-#include "config/form_history.h"
-#include "config/history_rows.h"
+#include "config/window/form_history.h"
+#include "config/session/history_rows.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 #include "platform/codepage.h"
@@ -53,8 +53,8 @@ class HistoryPageTest : public KortunerTest {
     return Rows();
   }
   void ReadFirst() { Run([this] { window_->tbtnRead->trigger(); }); }
-  std::vector<std::string> Older() { return Run([this] { Page()->RzToolButton1Click(); }); }
-  std::vector<std::string> Newer() { return Run([this] { Page()->RzToolButton2Click(); }); }
+  std::vector<std::string> Older() { return Run([this] { Page()->OlderPageClick(); }); }
+  std::vector<std::string> Newer() { return Run([this] { Page()->NewerPageClick(); }); }
 };
 
 TEST_F(HistoryPageTest, PagesBackThroughAnUnwrappedRingDownToRecordZero) {
@@ -199,7 +199,7 @@ TEST_F(HistoryPageTest, EraseSendsNothingUnlessEveryBoxAgrees) {
     });
     driver.start();
     const size_t before = LineCount();
-    Page()->RzToolButton3Click();
+    Page()->EraseHistoryClick();
     EXPECT_TRUE(WaitIdleLoop());
     return CountLines("+erase", before);
   };
@@ -217,12 +217,12 @@ TEST_F(HistoryPageTest, ReadPointIsWrittenFromTheFieldOrReadIntoIt) {
   ConnectTo();
   Page()->Edit1->show();
   Page()->Button1->show();
-  Page()->RzToolButton1Click();  // nothing shown yet: nothing to page to
-  Run([this] { Page()->Button1Click(); });
+  Page()->OlderPageClick();  // nothing shown yet: nothing to page to
+  Run([this] { Page()->SyncReadPointClick(); });
   EXPECT_EQ(Page()->Edit1->text(), "0ABC");
   Page()->Edit1->setText("1234");
   const size_t before = panel_->Writes().size();
-  Run([this] { Page()->Button1Click(); });
+  Run([this] { Page()->SyncReadPointClick(); });
   ASSERT_GT(panel_->Writes().size(), before);
   EXPECT_EQ(panel_->Writes().back(), "nspoint1234");
 }
@@ -250,9 +250,9 @@ TEST_F(HistoryPageTest, SaveWritesCaptionsAndRowsAndTheMapShowsTheRecordsPositio
   QUrl opened;
   Page()->FOpenUrl = [&](const QUrl& url) { opened = url; return true; };
   Page()->lv1->setCurrentItem(Page()->lv1->topLevelItem(0));
-  Page()->lv1DblClick();
+  Page()->OpenMapClick();
   EXPECT_TRUE(opened.isEmpty());  // only with the coordinates as degrees, minutes, seconds
   Page()->cbFormat->setChecked(true);
-  Page()->lv1DblClick();
+  Page()->OpenMapClick();
   EXPECT_TRUE(opened.toString().contains("mlat=59.952057&mlon=-30.000000")) << opened.toString().toStdString();
 }

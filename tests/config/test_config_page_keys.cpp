@@ -6,12 +6,12 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "config/form_dkeys.h"
-#include "config/form_events.h"
-#include "config/form_keys.h"
-#include "config/form_phones.h"
-#include "config/page_registry.h"
-#include "config/ui_sync.h"
+#include "config/window/form_dkeys.h"
+#include "config/window/form_events.h"
+#include "config/window/form_keys.h"
+#include "config/window/form_phones.h"
+#include "config/window/page_registry.h"
+#include "config/session/ui_sync.h"
 #include "kortuner_fixture.h"
 #include "link/shared_texts.h"
 #include "platform/ini_file.h"
@@ -302,10 +302,10 @@ TEST_F(KeysPageTest, AddNumbersTheNewRowAndIsRefusedAtFive) {
     d.etKey->setText("0123456789abcdef");
     d.OKBtn->click();
   });
-  Page()->N1Click();
+  Page()->AddKeyClick();
   EXPECT_EQ(title, "Ключ 5");
   EXPECT_EQ(Rows().back(), "5:0123456789ABCDEF");  // shown in upper case
-  Page()->N1Click();  // five rows: no dialog
+  Page()->AddKeyClick();  // five rows: no dialog
   EXPECT_EQ(driver.Seen(), 1);
   EXPECT_EQ(Page()->lv1->topLevelItemCount(), 5);
 }
@@ -334,7 +334,7 @@ TEST_F(KeysPageTest, TheKeyDialogRefusesACodeOfOtherThanSixteenDigits) {
         phase = 3;
       }
     });
-    Page()->N1Click();
+    Page()->AddKeyClick();
   }
   EXPECT_EQ(phase, 3);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Длина ключа должна быть равна 16 символам",
@@ -347,7 +347,7 @@ TEST_F(KeysPageTest, TheKeyDialogRefusesACodeOfOtherThanSixteenDigits) {
     EXPECT_EQ(d.etKey->text(), "0123456789ABCDEF");
     d.CancelBtn->click();
   });
-  Page()->N1Click();
+  Page()->AddKeyClick();
   EXPECT_EQ(typing.Seen(), 1);
   EXPECT_EQ(Page()->lv1->topLevelItemCount(), 1);  // cancelled
 }
@@ -355,10 +355,10 @@ TEST_F(KeysPageTest, TheKeyDialogRefusesACodeOfOtherThanSixteenDigits) {
 TEST_F(KeysPageTest, DeletingRenumbersAndChangingKeepsTheNumber) {
   WriteIni("[Keys]\r\nKeysN=3\r\nKeyN1=1111111111111111\r\nKeyN2=2222222222222222\r\nKeyN3=3333333333333333\r\n");
   CreateWindow();
-  Page()->N2Click();  // nothing selected: nothing happens
+  Page()->DeleteKeyClick();  // nothing selected: nothing happens
   EXPECT_EQ(Page()->lv1->topLevelItemCount(), 3);
   Page()->lv1->topLevelItem(1)->setSelected(true);
-  Page()->N2Click();
+  Page()->DeleteKeyClick();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:1111111111111111", "2:3333333333333333"}));
 
   Page()->lv1->clearSelection();
@@ -370,7 +370,7 @@ TEST_F(KeysPageTest, DeletingRenumbersAndChangingKeepsTheNumber) {
     d.etKey->setText("ABCDABCDABCDABCD");
     d.OKBtn->click();
   });
-  Page()->N3Click();
+  Page()->ChangeKeyClick();
   EXPECT_EQ(title, "Ключ 2");
   EXPECT_EQ(start, "3333333333333333");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:1111111111111111", "2:ABCDABCDABCDABCD"}));
@@ -389,7 +389,7 @@ TEST_F(KeysPageTest, ThePresentedKeyFillsTheDialogThatAskedForIt) {
       d.OKBtn->click();
     }
   });
-  Page()->N1Click();
+  Page()->AddKeyClick();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:00000012345678AB"}));
   EXPECT_EQ(CountLines("+keysafe"), 1);
 }
@@ -405,7 +405,7 @@ TEST_F(KeysPageTest, APresentedKeyAfterItsDialogClosedIsDropped) {
       d.Button1->click();
       d.reject();
     });
-    Page()->N1Click();
+    Page()->AddKeyClick();
   }
   // The next dialog is open while the reply arrives and the queue is applied.
   std::chrono::steady_clock::time_point replied{};
@@ -420,7 +420,7 @@ TEST_F(KeysPageTest, APresentedKeyAfterItsDialogClosedIsDropped) {
     seen = d.etKey->text();
     d.reject();
   });
-  Page()->N1Click();
+  Page()->AddKeyClick();
   EXPECT_NE(replied, std::chrono::steady_clock::time_point{});
   EXPECT_EQ(seen, "");
   EXPECT_EQ(Page()->lv1->topLevelItemCount(), 0);

@@ -7,9 +7,9 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "config/feature_gates.h"
-#include "config/form_phones.h"
-#include "config/translation.h"
+#include "config/window/feature_gates.h"
+#include "config/window/form_phones.h"
+#include "config/window/translation.h"
 #include "kortuner_fixture.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"

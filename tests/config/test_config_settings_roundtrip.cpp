@@ -16,12 +16,12 @@
 #include <map>
 #include <optional>
 
-#include "config/form_events.h"
-#include "config/form_gprs.h"
-#include "config/form_gps.h"
-#include "config/form_keys.h"
-#include "config/form_phones.h"
-#include "config/page_fields.h"
+#include "config/window/form_events.h"
+#include "config/window/form_gprs.h"
+#include "config/window/form_gps.h"
+#include "config/window/form_keys.h"
+#include "config/window/form_phones.h"
+#include "config/window/page_fields.h"
 #include "kortuner_fixture.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"

@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "config/firmware_condition.h"
-#include "config/form_common.h"
-#include "config/history_rows.h"
-#include "config/panel_identity.h"
+#include "config/session/firmware_condition.h"
+#include "config/window/form_common.h"
+#include "config/session/history_rows.h"
+#include "config/session/panel_identity.h"
 
 TEST(FamilyCode, FollowsTheFirmwareNumbers) {
   struct Case { int major, minor; uint16_t family; };

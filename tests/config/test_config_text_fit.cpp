@@ -23,17 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "config/dlg_connect.h"
-#include "config/dlg_splash.h"
-#include "config/f_param.h"
-#include "config/form_about.h"
-#include "config/form_dkeys.h"
-#include "config/form_rdlg.h"
-#include "config/form_update_ins.h"
-#include "config/form_update_insertion.h"
-#include "config/mkey_change.h"
-#include "config/terminal_form.h"
-#include "config/translation.h"
+#include "config/window/dlg_connect.h"
+#include "config/window/dlg_splash.h"
+#include "config/window/f_param.h"
+#include "config/window/form_about.h"
+#include "config/window/form_dkeys.h"
+#include "config/window/form_rdlg.h"
+#include "config/window/form_update_builtin.h"
+#include "config/window/form_update_hex_file.h"
+#include "config/window/form_mkey_change.h"
+#include "config/window/terminal_form.h"
+#include "config/window/translation.h"
 #include "intel_hex_text.h"
 #include "kortuner_fixture.h"
 

@@ -22,14 +22,14 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "config/dlg_connect.h"
-#include "config/dlg_splash.h"
-#include "config/f_param.h"
-#include "config/form_about.h"
-#include "config/form_main.h"
-#include "config/mkey_change.h"
-#include "config/terminal_form.h"
-#include "config/translation.h"
+#include "config/window/dlg_connect.h"
+#include "config/window/dlg_splash.h"
+#include "config/window/f_param.h"
+#include "config/window/form_about.h"
+#include "config/window/form_main.h"
+#include "config/window/form_mkey_change.h"
+#include "config/window/terminal_form.h"
+#include "config/window/translation.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "link/shared_texts.h"

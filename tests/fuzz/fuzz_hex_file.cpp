@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "config/intel_hex.h"
+#include "config/session/intel_hex.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

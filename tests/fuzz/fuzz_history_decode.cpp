@@ -8,7 +8,7 @@
 
 #include "link/history_record.h"
 #include "support.h"
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support.h"
-#include "transfer/db_thread.h"
-#include "transfer/my_db.h"
+#include "transfer/core/db_thread.h"
+#include "transfer/core/my_db.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string path = WriteScratchFile("history.txt", Data, Size);

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "config/translation.h"
+#include "config/window/translation.h"
 #include "support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support.h"
-#include "transfer/nmea.h"
+#include "transfer/core/nmea.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string text(reinterpret_cast<const char*>(Data), Size);

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "config/panel_identity.h"
+#include "config/session/panel_identity.h"
 #include "support.h"
 #include "link/com_port_worker.h"
 #include "link/dev_korvant.h"

@@ -6,7 +6,7 @@
 
 #include "platform/ini_file.h"
 #include "support.h"
-#include "transfer/kortrans_settings.h"
+#include "transfer/core/kortrans_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string path = WriteScratchFile("Kortrans.ini", Data, Size);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "config/dlg_connect.h"
-#include "config/form_incl.h"
-#include "config/page_registry.h"
-#include "config/settings_files.h"
+#include "config/window/dlg_connect.h"
+#include "config/window/form_incl.h"
+#include "config/window/page_registry.h"
+#include "config/window/settings_files.h"
 #include "platform/ini_file.h"
 #include "support.h"
 

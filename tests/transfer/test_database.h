@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/my_db.h"
+#include "transfer/core/my_db.h"
 
 // In a test body: skips without a test server, fails when one is required.
 #define KOR_REQUIRE_TEST_DB()                                                   \

@@ -9,9 +9,9 @@
 #include "link/helpers.h"
 #include "platform/datetime.h"
 #include "test_database.h"
-#include "transfer/history_decode.h"
-#include "transfer/my_db.h"
-#include "transfer/nmea.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/my_db.h"
+#include "transfer/core/nmea.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "test_database.h"
-#include "transfer/db_thread.h"
-#include "transfer/history_decode.h"
-#include "transfer/history_file_writer.h"
-#include "transfer/korvant_thread.h"
-#include "transfer/my_db.h"
+#include "transfer/core/db_thread.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/history_file_writer.h"
+#include "transfer/core/korvant_thread.h"
+#include "transfer/core/my_db.h"
 #include "virtual_panel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/datetime.h"
-#include "transfer/history_decode.h"
+#include "transfer/core/history_decode.h"
 
 namespace {
 

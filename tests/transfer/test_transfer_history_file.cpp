@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/program_process.h"
-#include "transfer/history_file_writer.h"
+#include "transfer/core/history_file_writer.h"
 
 namespace {
 

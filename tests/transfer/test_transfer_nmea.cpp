@@ -5,7 +5,7 @@
 
 #include "link/helpers.h"
 #include "platform/datetime.h"
-#include "transfer/nmea.h"
+#include "transfer/core/nmea.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "transfer/history_decode.h"
-#include "transfer/history_pager.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/history_pager.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 #include "platform/program_process.h"
 #include "test_database.h"
-#include "transfer/history_decode.h"
-#include "transfer/korvant_thread.h"
-#include "transfer/my_db.h"
+#include "transfer/core/history_decode.h"
+#include "transfer/core/korvant_thread.h"
+#include "transfer/core/my_db.h"
 #include "virtual_panel.h"
 
 namespace {
