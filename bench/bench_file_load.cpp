@@ -19,6 +19,7 @@
 #include "transfer/core/history_decode.h"
 #include "transfer/core/history_file_writer.h"
 #include "transfer/core/my_db.h"
+#include "transfer/core/record_columns.h"
 
 namespace {
 
@@ -80,20 +81,25 @@ MYSQL* FreshDatabase(const std::string& name) {
   return db;
 }
 
+// The row as the values of a literal insert naming every column; a short row's
+// columns of its own aside are NULL.
 std::string Value(const TRecordRow& r) {
   char buf[512];
-  if (r.Short) {
-    std::snprintf(buf, sizeof buf, "(%d,%.17g,%.17g,%d,%.17g,%d,'%s',NULL,NULL,NULL,NULL,NULL,NULL,"
-                  "NULL,NULL,NULL,NULL)",
-                  kObject, r.Lat, r.Lon, r.Rid, r.SPD, r.RecType,
-                  FormatDateTime("yyyy-mm-dd hh:nn:ss", r.RecDate).c_str());
-  } else {
-    std::snprintf(buf, sizeof buf,
-                  "(%d,%.17g,%.17g,%d,%.17g,%d,'%s',%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)", kObject,
-                  r.Lat, r.Lon, r.Rid, r.SPD, r.RecType,
-                  FormatDateTime("yyyy-mm-dd hh:nn:ss", r.RecDate).c_str(), r.AN1, r.AN2,
-                  r.CAR_POWER, r.D1, r.D2, r.D3, r.D4, r.D5, r.D6, r.Power);
+  char* at = buf;
+  char* const end = buf + sizeof buf;
+  at += std::snprintf(at, static_cast<size_t>(end - at), "(%d", kObject);
+  for (const TRecordColumn& c : RecordColumns()) {
+    const size_t room = static_cast<size_t>(end - at);
+    if (!c.WrittenFor(r.Short()))
+      at += std::snprintf(at, room, ",NULL");
+    else if (c.Type == TColumnType::Integer)
+      at += std::snprintf(at, room, ",%d", r.*c.IntField);
+    else if (c.Type == TColumnType::Real)
+      at += std::snprintf(at, room, ",%.17g", r.*c.RealField);
+    else
+      at += std::snprintf(at, room, ",'%s'", FormatDateTime("yyyy-mm-dd hh:nn:ss", r.*c.RealField).c_str());
   }
+  std::snprintf(at, static_cast<size_t>(end - at), ")");
   return buf;
 }
 
@@ -132,9 +138,7 @@ int main() {
   for (const auto& [n, text] : records) rows.push_back(MakeRecordRow(502, 146, n, text));
   auto start = std::chrono::steady_clock::now();
   Exec(bulk, "START TRANSACTION");
-  const std::string head =
-      "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date, AN1, AN2, CAR_POWER, "
-      "D1, D2, D3, D4, D5, D6, power) values ";
+  const std::string& head = RecordInsertHead(false);
   for (size_t from = 0; from < rows.size(); from += 1000) {
     std::string sql = head;
     for (size_t i = from; i < std::min(rows.size(), from + 1000); ++i) {

@@ -16,11 +16,16 @@ CREATE TABLE obj (
   FIX_GPS      INT NULL DEFAULT NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
--- One row per history record. A second transfer of the same ring adds its rows
--- again, so (id_obj, rid) is indexed but not unique. rec_type is 2 (by time) or
--- 1 (by shift or event), else negative: -1 an empty slot and -2 a bad checksum
--- (both with the zero date 1899-12-30 00:00:00; their inputs are not written and
--- take the column defaults, NULL here), -3 a type the program does not know. An
+-- One row per history record. Kortrans stores a record only when the table has
+-- no row for it yet, none with the same id_obj, rid and rec_date (to the second;
+-- a row whose rec_date is NULL never counts), and a record that comes twice in
+-- one transfer once: a retried transfer or a file loaded twice adds only the
+-- records not stored before. It checks that itself before inserting. The same
+-- rid at another date is another record (the ring has gone round), so
+-- (id_obj, rid) is indexed but not unique. rec_type is 2 (by time) or 1 (by
+-- shift or event), else negative: -1 an empty slot and -2 a bad checksum (both
+-- with the zero date 1899-12-30 00:00:00; their inputs are not written and take
+-- the column defaults, NULL here), -3 a type the program does not know. An
 -- unreadable date is stored as the zero date.
 CREATE TABLE records (
   id_obj    INT NOT NULL,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "link/panel_refusal.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 
@@ -64,22 +65,8 @@ void TComPortWorker::ReadAvailable(std::string& s) {
     for (uint32_t i = 0; i < got; ++i)
       if (!Dropped(buf[i])) line.push_back(static_cast<char>(buf[i]));
   }
-  // The panel's refusal "NOK" must never satisfy a wait for "OK".
-  CutNok(line, 0);
+  panelreply::CutRefusals(line, 0);
   s = Cp1251ToUtf8(line);
-}
-
-void TComPortWorker::CutNok(std::string& text, size_t clean) {
-  // One pass: the text kept so far ends at `kept` and holds no "NOK"; each
-  // letter taken onto its end can only complete a "NOK" there, which is then
-  // dropped, so a "NOK" that a cut brings together goes as well. "NOK" cannot
-  // overlap itself, so every order of cuts ends in this same text.
-  size_t kept = std::min(clean, text.size());
-  for (size_t i = kept; i < text.size(); ++i) {
-    text[kept++] = text[i];
-    if (kept >= 3 && text[kept - 1] == 'K' && text[kept - 2] == 'O' && text[kept - 3] == 'N') kept -= 3;
-  }
-  text.resize(kept);
 }
 
 bool TComPortWorker::WaitForText(std::string& reply, int timeoutMs, const std::string& expected) {

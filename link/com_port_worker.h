@@ -37,8 +37,8 @@ class TComPortWorker {
   // Close, then open. EDeviceError of the open propagates.
   void Reopen();
 
-  // The text that has arrived: bytes 0 and 255 dropped, every "NOK" cut out
-  // (also one that a cut brings together; the text around it is kept whole).
+  // The text that has arrived: bytes 0 and 255 dropped, every refusal "NOK"
+  // cut out (panelreply::CutRefusals; the text around it is kept whole).
   // Raises EDeviceError code 1 on a closed port.
   void ReadAvailable(std::string& s);
   // Waits up to timeoutMs for `expected` (Latin letters compared without
@@ -60,11 +60,6 @@ class TComPortWorker {
   // otherwise ignored (a pseudo-terminal has no RTS line).
   void SetRTS();
   void ClrRTS();
-
-  // Cuts every "NOK" out of text, also one that a cut brings together, in one
-  // pass. Its first `clean` characters hold no "NOK" already (text that an
-  // earlier poll cleaned); only what follows them, and the seam, is searched.
-  static void CutNok(std::string& text, size_t clean);
 
   // The pause between polls of a wait: up to ms milliseconds, ending as soon
   // as input is waiting.

@@ -175,10 +175,20 @@ std::optional<double> UnsignedCoordinate(std::string_view text, size_t pos) {
   return static_cast<int32_t>(magnitude) / kCoordinateDivisor;
 }
 
+// The kind of record its type byte names, as table `records` keeps it.
+int RecordType(uint32_t typeByte) {
+  switch (typeByte) {
+    case 1: return 2;
+    case 2:
+    case 3: return 1;
+    default: return -3;
+  }
+}
+
 // The fields after the coordinates, date and time; Out changes only when all
 // of them convert.
 bool DecodeTail(std::string_view text, const TTailPositions& at, bool powerWhenBit6Set,
-                kortrans::TDecodedRecord& out) {
+                kortrans::TRecordRow& out) {
   auto speed = HexField(text, kSpeedAt, 8);
   auto an1 = HexField(text, kAnalog1At, 4);
   auto an2 = HexField(text, kAnalog2At, 4);
@@ -190,10 +200,18 @@ bool DecodeTail(std::string_view text, const TTailPositions& at, bool powerWhenB
   out.AN1 = static_cast<int>(*an1);
   out.AN2 = static_cast<int>(*an2);
   out.CAR_POWER = static_cast<int>(*power);
+  std::array<bool, 7> on{};
   bool mainPower;
-  ReadStateByte(*inputs, out.Inputs, mainPower);
-  out.Power = powerWhenBit6Set ? !mainPower : mainPower;
-  out.TypeByte = static_cast<int>(*type);
+  ReadStateByte(*inputs, on, mainPower);
+  auto flag = [](bool set) { return set ? 2 : 1; };
+  out.D1 = flag(on[1]);
+  out.D2 = flag(on[2]);
+  out.D3 = flag(on[3]);
+  out.D4 = flag(on[4]);
+  out.D5 = flag(on[5]);
+  out.D6 = flag(on[6]);
+  out.Power = flag(powerWhenBit6Set ? !mainPower : mainPower);
+  out.RecType = RecordType(*type);
   return true;
 }
 
@@ -256,7 +274,7 @@ namespace kortrans {
 
 bool KnownFirmware(int major) { return major == 502 || major == 503; }
 
-bool DecodeRecordB(std::string_view text, TDecodedRecord& out) {
+bool DecodeRecordB(std::string_view text, TRecordRow& out) {
   auto lat = SignedCoordinate(text, kLatitudeAt);
   auto lon = SignedCoordinate(text, kLongitudeAt);
   if (!lat || !lon) return false;
@@ -266,7 +284,7 @@ bool DecodeRecordB(std::string_view text, TDecodedRecord& out) {
   return DecodeTail(text, kLayout52, false, out);
 }
 
-bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out) {
+bool DecodeRecordA(std::string_view text, int minor, TRecordRow& out) {
   auto lat = UnsignedCoordinate(text, kLatitudeAt);
   if (!lat) return false;
   out.Lat = *lat;
@@ -277,7 +295,7 @@ bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out) {
   return DecodeTail(text, minor < 70 ? kLayoutAEarly : kLayout52, true, out);
 }
 
-bool DecodeRecord(int major, int minor, std::string_view text, TDecodedRecord& out) {
+bool DecodeRecord(int major, int minor, std::string_view text, TRecordRow& out) {
   return major == 502 ? DecodeRecordB(text, out) : DecodeRecordA(text, minor, out);
 }
 

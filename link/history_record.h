@@ -96,28 +96,36 @@ bool ParseRecord52(std::string_view record, THistoryRecord& rec);
 // are.
 namespace kortrans {
 
-// The fields of one record as they go into table `records`.
-struct TDecodedRecord {
+// One row of table `records` (its object aside, which the caller keeps): the
+// record's number and kind and the fields the decoders read, in the values the
+// table holds. transfer/record_columns.h says which column each field fills.
+struct TRecordRow {
+  int Rid = 0;               // record number in the ring
+  int RecType = 0;           // 2 by time, 1 by shift/event, -1 empty, -2 bad sum, -3 other
   double Lat = 0, Lon = 0;   // ddmm.mmmmm (degrees x 100 plus minutes)
   double SPD = 0;            // km/h
   double RecDate = 0;        // UTC date-time as a day count (0 = unreadable)
   int AN1 = 0, AN2 = 0, CAR_POWER = 0;
-  std::array<bool, 7> Inputs{};  // Inputs[1..6]: input on, as Kortuner reads them; [0] unused
-  bool Power = false;        // stored as 2: bit 6 clear in layout B, set in layout A
-  int TypeByte = 0;          // raw type byte (positions 51-52)
+  int D1 = 1, D2 = 1, D3 = 1, D4 = 1, D5 = 1, D6 = 1;  // 2 on, 1 off (inputs as Kortuner reads them)
+  int Power = 1;             // 2 when bit 6 is clear in layout B, set in layout A; else 1
+
+  // An empty slot or a bad checksum: only the columns such a row has are written.
+  bool Short() const { return RecType == -1 || RecType == -2; }
 };
 
 // Firmware majors the decoders know: 502 (layout B) and 503 (layout A).
 bool KnownFirmware(int major);
 
+// The decoders fill the fields a record text holds (not Rid); RecType comes
+// from the type byte (positions 51-52): 1 gives 2, 2 and 3 give 1, any other -3.
 // Layout B (firmware 502): coordinates are signed 32-bit numbers.
-bool DecodeRecordB(std::string_view text, TDecodedRecord& out);
+bool DecodeRecordB(std::string_view text, TRecordRow& out);
 // Layout A (firmware 503): coordinates never negative; with a minor below 70 the
 // inputs byte sits at 45-46 and the voltage at 47-50.
-bool DecodeRecordA(std::string_view text, int minor, TDecodedRecord& out);
+bool DecodeRecordA(std::string_view text, int minor, TRecordRow& out);
 // The layout of the firmware: B for major 502, A for any other (callers refuse
 // majors that are not KnownFirmware first). False when a field other than the
 // date and time does not convert; an impossible date or time gives RecDate 0.
-bool DecodeRecord(int major, int minor, std::string_view text, TDecodedRecord& out);
+bool DecodeRecord(int major, int minor, std::string_view text, TRecordRow& out);
 
 }  // namespace kortrans

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/panel_refusal.h"
 #include "link/shared_texts.h"
 #include "platform/clock.h"
 
@@ -19,13 +20,13 @@ void SleepMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Appends what one poll read to the reply. Each read has its own "NOK" cut
-// out already; a "NOK" whose letters came in two polls is cut here, so that a
-// refusal split across polls never reads as "OK".
-void AppendCuttingNok(std::string& reply, const std::string& part) {
+// Appends what one poll read to the reply. Each read has its refusals cut out
+// already; one whose letters came in two polls is cut here, so that a refusal
+// split across polls never reads as "OK".
+void AppendCuttingRefusals(std::string& reply, const std::string& part) {
   const size_t seam = reply.size();
   reply += part;
-  TComPortWorker::CutNok(reply, seam);
+  panelreply::CutRefusals(reply, seam);
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ bool TModemWorker::WaitReplyTo(std::string& reply, int timeoutMs, const std::str
     FPort->ReadAvailable(part);
     const uint64_t now = MonotonicMs();
     if (!part.empty()) FLastByteMs = now;
-    AppendCuttingNok(reply, part);
+    AppendCuttingRefusals(reply, part);
     CheckFatalReply(reply);
     if (CheckErrorReply(reply)) return false;
     const panelreply::TReplyEnd end = panelreply::ReplyEnd(reply, rules);

@@ -41,7 +41,7 @@ class TModemWorker {
                    int timeoutMs, bool logIt);
   // SendAndWait with logging, reply dropped.
   bool SendExpect(const std::string& cmd, const std::string& expected, int tries, int timeoutMs);
-  // One try's wait: polls every 50 ms (earlier when bytes arrive). A "NOK"
+  // One try's wait: polls every 50 ms (earlier when bytes arrive). A refusal
   // whose letters come in two polls is cut out like one read in a single poll.
   // A terminator that arrives by the time-out may take up to QuietGapMs more
   // to show that the reply has ended.

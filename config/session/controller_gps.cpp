@@ -10,6 +10,7 @@
 #include "link/dev_korvant.h"
 #include "link/helpers.h"
 #include "link/modem_worker.h"
+#include "link/panel_refusal.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void TController::ToggleGpsAccess() {
   if (!FWindow->GpsAccessShown()) {
     std::string reply;
     const bool ok = FModem->SendAndWait(kAccessOn, reply, "OK", 3, FDevice->Timeouts().SettingMs, true);
-    if (!ok || reply.find("NOK") != std::string::npos) return;  // access stays off, the page unchanged
+    if (!ok || reply.find(panelreply::kRefusal) != std::string::npos) return;  // access stays off, the page unchanged
     FGpsAccess.store(true);
     FWindow->SetGpsAccessShown(true);
   } else {

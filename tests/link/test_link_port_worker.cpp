@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "line_fixture.h"
+#include "link/panel_refusal.h"
 #include "platform/clock.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(NokCut, EqualsCuttingTheFirstNokUntilNoneIsLeft) {
         std::string first = byRule(text.substr(0, seam));
         const size_t clean = first.size();
         first += byRule(text.substr(seam));
-        TComPortWorker::CutNok(first, clean);
+        panelreply::CutRefusals(first, clean);
         ASSERT_EQ(first, byRule(text)) << text << " split at " << seam;
         ++checked;
       }
@@ -78,13 +79,13 @@ TEST(NokCut, EqualsCuttingTheFirstNokUntilNoneIsLeft) {
 TEST(NokCut, AMegabyteOfRefusalsLeavesNothing) {
   std::string text;
   while (text.size() < (1u << 20)) text += "NOK";
-  TComPortWorker::CutNok(text, 0);
+  panelreply::CutRefusals(text, 0);
   EXPECT_EQ(text, "");
   // Split across two polls: each "N" of the first meets its "OK" in the second.
   std::string seam(1u << 19, 'N');
   for (size_t i = 0; i < (1u << 19); ++i) seam += "OK";
   seam += "\r\nOK";
-  TComPortWorker::CutNok(seam, 1u << 19);
+  panelreply::CutRefusals(seam, 1u << 19);
   EXPECT_EQ(seam, "\r\nOK");
 }
 

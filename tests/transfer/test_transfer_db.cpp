@@ -56,7 +56,7 @@ TEST(DbConnect, SettingsAreHonouredAndPasswordStaysOutOfErrors) {
   refused.ReconnectDatabase(opt);
   EXPECT_TRUE(refused.Connected());
   EXPECT_TRUE(refused.SetRemoteRID(1, 5));
-  EXPECT_TRUE(refused.InsertEmptyRecord(1, 2, -1, 0, 0, 0, 0));
+  EXPECT_TRUE(refused.InsertRow(1, {.Rid = 2, .RecType = -1}));
 }
 
 TEST(DbConnect, DefaultsWithoutABuiltInPassword) {
@@ -72,9 +72,11 @@ TEST(DbConnect, DefaultsWithoutABuiltInPassword) {
 TEST_F(DbAccess, InsertsStoreEveryColumn) {
   KOR_REQUIRE_TEST_DB();
   const TDateTime when = EncodeDateTime(2012, 6, 15, 10, 20, 30);
-  ASSERT_TRUE(db_->InsertRecord(7, 258, 1, 5956.12345, -18456.29327, 129.64, when, 291, 1110, 12345,
-                                1, 2, 1, 2, 1, 2, 2));
-  ASSERT_TRUE(db_->InsertEmptyRecord(7, 259, -2, 0, 0, 0, 0));
+  ASSERT_TRUE(db_->InsertRow(7, {.Rid = 258, .RecType = 1, .Lat = 5956.12345, .Lon = -18456.29327,
+                                 .SPD = 129.64, .RecDate = when, .AN1 = 291, .AN2 = 1110,
+                                 .CAR_POWER = 12345, .D1 = 1, .D2 = 2, .D3 = 1, .D4 = 2, .D5 = 1,
+                                 .D6 = 2, .Power = 2}));
+  ASSERT_TRUE(db_->InsertRow(7, {.Rid = 259, .RecType = -2}));
   auto rows = base_->Rows(
       "select id_obj, rid, rec_type, lat, lon, SPD, rec_date, AN1, AN2, CAR_POWER, "
       "D1, D2, D3, D4, D5, D6, power from records order by rid");
@@ -181,12 +183,12 @@ TEST_F(DbAccess, PositionIsFilledFromTheNewestStoredFix) {
   const TDateTime d1 = EncodeDateTime(2020, 1, 1, 0, 0, 1), d2 = EncodeDateTime(2020, 1, 2, 0, 0, 2);
   for (int obj : {1, 2, 3}) {
     // Lower part 0..4 (newest), upper part 10..12 (oldest in a wrapped ring).
-    db_->InsertRecord(obj, 0, 2, 100, 200, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-    db_->InsertRecord(obj, 3, 2, 300, 400, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-    db_->InsertRecord(obj, 1, 2, 500, 600, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-    db_->InsertEmptyRecord(obj, 4, -1, 0, 0, 0, 0);
-    db_->InsertRecord(obj, 11, 2, 700, 800, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-    db_->InsertRecord(obj, 10, 2, 900, 950, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    db_->InsertRow(obj, {.Rid = 0, .RecType = 2, .Lat = 100, .Lon = 200, .RecDate = d1});
+    db_->InsertRow(obj, {.Rid = 3, .RecType = 2, .Lat = 300, .Lon = 400, .RecDate = d2});
+    db_->InsertRow(obj, {.Rid = 1, .RecType = 2, .Lat = 500, .Lon = 600, .RecDate = d1});
+    db_->InsertRow(obj, {.Rid = 4, .RecType = -1});
+    db_->InsertRow(obj, {.Rid = 11, .RecType = 2, .Lat = 700, .Lon = 800, .RecDate = d2});
+    db_->InsertRow(obj, {.Rid = 10, .RecType = 2, .Lat = 900, .Lon = 950, .RecDate = d1});
   }
   db_->FillObjectPosition(1, 5, 0);   // newest below the pointer: rid 3
   db_->FillObjectPosition(2, 0, 1);   // nothing below 0, wrapped: newest of the upper part, rid 11
@@ -227,8 +229,8 @@ TEST_F(DbAccess, PointDateIsLocalTimeFromBothPaths) {
   base_->AddObject(2, "b");
   ASSERT_TRUE(db_->UpdateObjectFix(1, TNMEA::FromText(
       "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A")));
-  db_->InsertRecord(2, 0, 2, 100, 200, 0, EncodeDateTime(1994, 3, 23, 12, 35, 19), 0, 0, 0, 1, 1, 1, 1, 1, 1,
-                    1);
+  db_->InsertRow(2, {.Rid = 0, .RecType = 2, .Lat = 100, .Lon = 200,
+                     .RecDate = EncodeDateTime(1994, 3, 23, 12, 35, 19)});
   db_->FillObjectPosition(2, 1, 0);
   EXPECT_EQ(base_->Scalar("select POINT_DATE from obj where id=1"), "1994-03-23 15:35:19");
   EXPECT_EQ(base_->Scalar("select POINT_DATE from obj where id=2"), "1994-03-23 15:35:19");
@@ -240,8 +242,10 @@ TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
   // More rows than one statement carries.
   ASSERT_TRUE(db_->BeginTransaction());
   for (int n = 0; n < 1234; ++n)
-    EXPECT_TRUE(n % 3 ? db_->InsertRecord(5, n, 2, n, -n, 1.5, 40000.5, n, 0, 0, 1, 2, 1, 2, 1, 2, 1)
-                      : db_->InsertEmptyRecord(5, n, -1, 0, 0, 0, 0));
+    EXPECT_TRUE(n % 3 ? db_->InsertRow(5, {.Rid = n, .RecType = 2, .Lat = 1.0 * n, .Lon = -1.0 * n,
+                                           .SPD = 1.5, .RecDate = 40000.5, .AN1 = n, .D2 = 2,
+                                           .D4 = 2, .D6 = 2})
+                      : db_->InsertRow(5, {.Rid = n, .RecType = -1}));
   db_->SetLocalRID(5, 1233);
   EXPECT_EQ(base_->Scalar("select count(*) from records"), "0");  // nothing sent yet
   ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
@@ -253,7 +257,7 @@ TEST_F(DbAccess, TransactionStoresRowsAndLocalRidTogether) {
 
   // Rolled back: neither the rows nor the pointer.
   ASSERT_TRUE(db_->BeginTransaction());
-  db_->InsertEmptyRecord(5, 2000, -1, 0, 0, 0, 0);
+  db_->InsertRow(5, {.Rid = 2000, .RecType = -1});
   db_->SetLocalRID(5, 2000);
   db_->RollbackTransaction();
   EXPECT_EQ(base_->Scalar("select count(*) from records"), "1234");
@@ -268,19 +272,21 @@ TEST_F(DbAccess, ARecordStoredBeforeIsNotStoredAgain) {
   const TDateTime d1 = EncodeDateTime(2020, 1, 1, 10, 0, 1), d2 = EncodeDateTime(2020, 1, 1, 10, 0, 2);
   base_->Exec("insert into records (id_obj, rid, rec_type, rec_date, AN1) values "
               "(5, 3, 2, '" + Sql(d1) + "', 777)");  // another writer's row
-  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 1, 1, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));
-  ASSERT_TRUE(db_->InsertRecord(5, 2, 2, 9, 9, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1));  // again, outside a transaction
+  ASSERT_TRUE(db_->InsertRow(5, {.Rid = 2, .RecType = 2, .Lat = 1, .Lon = 1, .RecDate = d1}));
+  // again, outside a transaction
+  ASSERT_TRUE(db_->InsertRow(5, {.Rid = 2, .RecType = 2, .Lat = 9, .Lon = 9, .RecDate = d1}));
   ASSERT_TRUE(db_->BeginTransaction());
   for (int n = 0; n < 8; ++n)  // 2 and 3 are there; 4 is there at another date below
-    db_->InsertRecord(5, n, 2, n, n, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-  db_->InsertEmptyRecord(5, 7, -1, 0, 0, 0, 0);  // the same number at another date is another record
-  db_->InsertRecord(6, 3, 2, 3, 3, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // another object
-  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);  // across the ring's end
+    db_->InsertRow(5, {.Rid = n, .RecType = 2, .Lat = 1.0 * n, .Lon = 1.0 * n, .RecDate = d1});
+  db_->InsertRow(5, {.Rid = 7, .RecType = -1});  // the same number at another date is another record
+  db_->InsertRow(6, {.Rid = 3, .RecType = 2, .Lat = 3, .Lon = 3, .RecDate = d1});  // another object
+  // across the ring's end
+  db_->InsertRow(5, {.Rid = 65503, .RecType = 2, .Lat = 1, .Lon = 1, .RecDate = d2});
   ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
   ASSERT_TRUE(db_->BeginTransaction());
-  db_->InsertRecord(5, 4, 2, 4, 4, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-  db_->InsertRecord(5, 65503, 2, 1, 1, 0, d2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-  db_->InsertRecord(5, 0, 2, 0, 0, 0, d1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRow(5, {.Rid = 4, .RecType = 2, .Lat = 4, .Lon = 4, .RecDate = d2});
+  db_->InsertRow(5, {.Rid = 65503, .RecType = 2, .Lat = 1, .Lon = 1, .RecDate = d2});
+  db_->InsertRow(5, {.Rid = 0, .RecType = 2, .RecDate = d1});
   ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
 
   EXPECT_EQ(base_->Scalar("select count(*) from records where id_obj=5"), "11");
@@ -299,13 +305,14 @@ TEST_F(DbAccess, ShortRowsTakeTheTablesOwnInputDefaults) {
   // short rows name only their own columns, alone and in a transaction.
   base_->Exec("alter table records modify AN1 INT NOT NULL DEFAULT 0, "
               "modify D1 TINYINT NOT NULL DEFAULT 7, modify power TINYINT NOT NULL DEFAULT 0");
-  ASSERT_TRUE(db_->InsertEmptyRecord(5, 0, -1, 0, 0, 0, 0)) << db_->LastError();
+  ASSERT_TRUE(db_->InsertRow(5, {.Rid = 0, .RecType = -1})) << db_->LastError();
   ASSERT_TRUE(db_->BeginTransaction());
   for (int n = 1; n <= 12; ++n)
     if (n % 4 == 0 || n > 9)
-      db_->InsertEmptyRecord(5, n, -2, 0, 0, 0, 0);
+      db_->InsertRow(5, {.Rid = n, .RecType = -2});
     else
-      db_->InsertRecord(5, n, 2, n, n, 0, 40000.5, n, 0, 0, 1, 2, 1, 2, 1, 2, 1);
+      db_->InsertRow(5, {.Rid = n, .RecType = 2, .Lat = 1.0 * n, .Lon = 1.0 * n, .RecDate = 40000.5,
+                         .AN1 = n, .D2 = 2, .D4 = 2, .D6 = 2});
   ASSERT_TRUE(db_->CommitTransaction()) << db_->LastError();
   auto rows = base_->Rows("select rid, rec_type, AN1, D1 from records order by rid");
   ASSERT_EQ(rows.size(), 13u);
@@ -322,7 +329,8 @@ TEST_F(DbAccess, FailedCommitKeepsNeitherRowsNorLocalRid) {
   base_->AddObject(5, "p");
   db_->SetLocalRID(5, 9);
   ASSERT_TRUE(db_->BeginTransaction());
-  db_->InsertRecord(5, 10, 2, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+  db_->InsertRow(5, {.Rid = 10, .RecType = 2, .Lat = 1, .Lon = 1, .SPD = 1, .AN1 = 1, .AN2 = 1,
+                     .CAR_POWER = 1});
   db_->SetLocalRID(5, 10);
   base_->Exec("alter table records drop column power");
   EXPECT_FALSE(db_->CommitTransaction());
@@ -338,7 +346,7 @@ TEST(DbAccessOffline, EveryStatementFailsWithoutAConnection) {
   opt.Port = 1;
   TMyDB db(opt);
   EXPECT_FALSE(db.Connected());
-  EXPECT_FALSE(db.InsertEmptyRecord(1, 1, -1, 0, 0, 0, 0));
+  EXPECT_FALSE(db.InsertRow(1, {.Rid = 1, .RecType = -1}));
   EXPECT_FALSE(db.SetRemoteRID(1, 1));
   EXPECT_FALSE(db.CheckObjectPassword(1, "x"));
   EXPECT_THROW(db.SetLocalRID(1, 1), EMyDBError);

@@ -46,7 +46,7 @@ TEST(RecordLayouts, SampleRecordInEachLayout) {
   const double when = EncodeDateTime(2012, 6, 15, 10, 20, 30);
 
   TRecordRow b = MakeRecordRow(502, 146, kExampleN, kExample);
-  EXPECT_FALSE(b.Short);
+  EXPECT_FALSE(b.Short());
   EXPECT_EQ(b.Rid, kExampleN);
   EXPECT_NEAR(b.Lat, 5956.12345, 1e-9);
   EXPECT_NEAR(b.Lon, -18456.29327, 1e-9);
@@ -88,7 +88,7 @@ TEST(RecordLayouts, CoordinateEdges) {
       {"7FFFFFFF", 21474.83647, 21474.83647},
   };
   for (const Case& c : cases) {
-    TDecodedRecord b, a;
+    TRecordRow b, a;
     ASSERT_TRUE(DecodeRecordB(Patched(kExample, 1, c.digits), b)) << c.digits;
     ASSERT_TRUE(DecodeRecordA(Patched(kExample, 1, c.digits), 146, a)) << c.digits;
     EXPECT_NEAR(b.Lat, c.b, 1e-9) << c.digits;
@@ -97,7 +97,7 @@ TEST(RecordLayouts, CoordinateEdges) {
 }
 
 TEST(RecordLayouts, DateTimeSpeedAndUnreadableDate) {
-  TDecodedRecord r;
+  TRecordRow r;
   ASSERT_TRUE(DecodeRecordB(Patched(Patched(kExample, 17, "04BFAF"), 23, "01E23F"), r));
   EXPECT_NEAR(r.RecDate, EncodeDateTime(2015, 12, 31, 12, 34, 55), 1e-9);
 
@@ -134,7 +134,7 @@ TEST(RecordLayouts, TypeByteAndInputs) {
 
 TEST(RecordRows, EmptyBadAndUndecodable) {
   TRecordRow empty = MakeRecordRow(502, 146, 7, EmptyRecordText());
-  EXPECT_TRUE(empty.Short);
+  EXPECT_TRUE(empty.Short());
   EXPECT_EQ(empty.RecType, -1);
   EXPECT_EQ(empty.Lat, 0.0);
   EXPECT_EQ(empty.RecDate, 0.0);
@@ -142,19 +142,19 @@ TEST(RecordRows, EmptyBadAndUndecodable) {
   std::string bad = kExample;
   bad[10] = bad[10] == '0' ? '1' : '0';
   TRecordRow badRow = MakeRecordRow(502, 146, kExampleN, bad);
-  EXPECT_TRUE(badRow.Short);
+  EXPECT_TRUE(badRow.Short());
   EXPECT_EQ(badRow.RecType, -2);
 
   // A record the file lacks has an empty text: record 0 passes the sum (nothing
   // adds up) but cannot be decoded; any other number fails the sum.
   TRecordRow missing0 = MakeRecordRow(503, 146, 0, "");
-  EXPECT_FALSE(missing0.Short);
+  EXPECT_FALSE(missing0.Short());
   EXPECT_EQ(missing0.RecType, -3);
   EXPECT_EQ(missing0.AN1, 0);
   EXPECT_EQ(missing0.D1, 1);
   EXPECT_EQ(MakeRecordRow(503, 146, 5, "").RecType, -2);
 
-  TDecodedRecord r;
+  TRecordRow r;
   EXPECT_FALSE(DecodeRecordB(kExample.substr(0, 50), r));
   EXPECT_FALSE(DecodeRecordB(Patched(kExample, 30, "G"), r));
 }

@@ -151,7 +151,7 @@ class Session : public ::testing::Test {
       ASSERT_NEAR(row.lat, want.Lat, 1e-6) << row.rid;
       ASSERT_NEAR(row.lon, want.Lon, 1e-6) << row.rid;
       ASSERT_NEAR(row.spd, want.SPD, 1e-6) << row.rid;
-      if (!want.Short) {
+      if (!want.Short()) {
         ASSERT_EQ(row.an1, std::to_string(want.AN1)) << row.rid;
         ASSERT_EQ(row.d1, std::to_string(want.D1)) << row.rid;
         ASSERT_EQ(row.power, std::to_string(want.Power)) << row.rid;

@@ -40,7 +40,7 @@ bool ParseHex(const std::string& text, int& value) {
 // holds and whose fields convert with the firmware's layout.
 bool RecordDecodes(int major, int minor, int n, const std::string& text) {
   if (text == EmptyRecordText()) return true;
-  TDecodedRecord fields;
+  kortrans::TRecordRow fields;
   return CheckRecordSum(n, text) && kortrans::DecodeRecord(major, minor, text, fields);
 }
 

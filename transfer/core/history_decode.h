@@ -1,9 +1,10 @@
 #pragma once
 // History records as Kortrans stores them: the fixed ring of the current
 // panels' 54-character records, its record lines, and the row of table
-// `records` that a record becomes. The record format and Kortrans's own reading
-// of its fields live with Kortuner's in link/history_record.h; the firmware
-// numbers that choose the layout in link/firmware_version.h.
+// `records` that a record becomes. The record format, the row type and
+// Kortrans's own reading of the fields live with Kortuner's in
+// link/history_record.h; the firmware numbers that choose the layout in
+// link/firmware_version.h; the row's columns in transfer/record_columns.h.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ using kortrans::DecodeRecordA;
 using kortrans::DecodeRecordB;
 using kortrans::KnownFirmware;
 using kortrans::ParseFirmwareVersion;
-using kortrans::TDecodedRecord;
+using kortrans::TRecordRow;
 
 // Highest record number of the ring (65,504 records).
 constexpr int kMaxRecordIndex = MaxRecordIndex(kLayout52Family);
@@ -42,18 +43,6 @@ struct TRecordLine {
   std::string Value;
 };
 using TRecordList = std::vector<TRecordLine>;
-
-// One row of table `records`, ready for TMyDB.
-struct TRecordRow {
-  int Rid = 0;
-  int RecType = 0;           // 2 by time, 1 by shift/event, -1 empty, -2 bad sum, -3 other
-  bool Short = false;        // empty slot or bad checksum: only the short column set
-  double Lat = 0, Lon = 0, SPD = 0;
-  double RecDate = 0;        // UTC day count, 0 = zero date
-  int AN1 = 0, AN2 = 0, CAR_POWER = 0;
-  int D1 = 1, D2 = 1, D3 = 1, D4 = 1, D5 = 1, D6 = 1;  // 2 on, 1 off
-  int Power = 1;             // 2 or 1
-};
 
 // The row for record n with the given text, decoded with the layout of the
 // firmware (major must be KnownFirmware): empty slot -> rec_type -1, failed

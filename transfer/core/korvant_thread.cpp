@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "link/log_secrets.h"
+#include "link/panel_refusal.h"
 #include "platform/codepage.h"
 #include "transfer/core/history_decode.h"
 #include "transfer/core/history_file_writer.h"
@@ -21,10 +22,13 @@ bool AtLineStart(std::string_view text, std::size_t i) {
   return i == 0 || text[i - 1] == '\r' || text[i - 1] == '\n';
 }
 
-// The panel refuses a command with a line "NOK".
+// A reply that refuses the command. Kortrans keeps a reply as the panel sent
+// it, since it stores the values (a password may hold these letters): it cuts
+// no refusal out as Kortuner's line layer does, but takes one that begins a
+// line as the refusal and ends the wait at once.
 bool IsRefusal(std::string_view text) {
-  for (std::size_t i = text.find("NOK"); i != std::string_view::npos; i = text.find("NOK", i + 1))
-    if (AtLineStart(text, i)) return true;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (panelreply::RefusalAt(text, i) && AtLineStart(text, i)) return true;
   return false;
 }
 

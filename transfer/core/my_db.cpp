@@ -18,18 +18,10 @@
 #include "platform/datetime.h"
 #include "transfer/core/history_decode.h"
 #include "transfer/core/nmea.h"
+#include "transfer/core/record_columns.h"
 
 namespace {
 
-constexpr std::string_view kRecordColumns =
-    "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date, AN1, AN2, "
-    "CAR_POWER, D1, D2, D3, D4, D5, D6, power) values ";
-constexpr std::string_view kRecordValues = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-// The short rows (empty slot, bad checksum) name only their seven columns, so
-// the table's own defaults fill the inputs, whatever they are.
-constexpr std::string_view kShortRecordColumns =
-    "insert into records (id_obj, lat, lon, rid, SPD, rec_type, rec_date) values ";
-constexpr std::string_view kShortRecordValues = "(?,?,?,?,?,?,?)";
 constexpr unsigned kDefaultPort = 3306;
 // Rows sent by one statement when a transaction holds many of them.
 constexpr size_t kMaxRowsPerStatement = 500;
@@ -154,14 +146,25 @@ struct ResultColumn {
   my_bool error = 0;
 };
 
-// One queued row of table records (the inputs only in full rows).
+// One queued row of table records and the object it belongs to.
 struct QueuedRow {
-  int id_obj, rid, rec_type;
-  double lat, lon, spd;
-  TDateTime rec_date;
-  bool full;
-  int an1, an2, car_power, d[6], power;
+  int id_obj;
+  TRecordRow row;
 };
+
+// Binds a row's values in the order of its insert's columns.
+void BindRow(Values& values, const QueuedRow& r) {
+  const bool shortRow = r.row.Short();
+  values.Int(r.id_obj);
+  for (const TRecordColumn& c : RecordColumns()) {
+    if (!c.WrittenFor(shortRow)) continue;
+    switch (c.Type) {
+      case TColumnType::Integer: values.Int(r.row.*c.IntField); break;
+      case TColumnType::Real: values.Double(r.row.*c.RealField); break;
+      case TColumnType::DateTime: values.Date(r.row.*c.RealField); break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -306,10 +309,9 @@ struct TMyDB::Impl {
     return true;
   }
 
-  const std::string& BatchText(bool full, size_t count) {
-    const std::string_view columns = full ? kRecordColumns : kShortRecordColumns;
-    const std::string_view values = full ? kRecordValues : kShortRecordValues;
-    std::string text(columns);
+  const std::string& BatchText(bool shortRows, size_t count) {
+    const std::string& values = RecordPlaceholders(shortRows);
+    std::string text = RecordInsertHead(shortRows);
     text.reserve(text.size() + count * (values.size() + 1));
     for (size_t n = 0; n < count; ++n) {
       if (n) text += ',';
@@ -333,7 +335,7 @@ struct TMyDB::Impl {
     if (rows.empty()) return true;
     std::vector<std::pair<int, int>> keys;  // (object, record number), sorted
     keys.reserve(rows.size());
-    for (const QueuedRow& r : rows) keys.emplace_back(r.id_obj, r.rid);
+    for (const QueuedRow& r : rows) keys.emplace_back(r.id_obj, r.row.Rid);
     std::sort(keys.begin(), keys.end());
     std::set<std::tuple<int, int, int64_t>> stored;  // object, record number, date
     for (size_t from = 0; from < keys.size();) {
@@ -357,7 +359,7 @@ struct TMyDB::Impl {
     fresh.reserve(rows.size());
     for (QueuedRow& r : rows) {
       // A record met twice in one queue is stored once, too.
-      if (stored.emplace(r.id_obj, r.rid, DateKey(ToMysqlTime(r.rec_date))).second)
+      if (stored.emplace(r.id_obj, r.row.Rid, DateKey(ToMysqlTime(r.row.RecDate))).second)
         fresh.push_back(r);
       else
         ++skippedPending;
@@ -379,24 +381,15 @@ struct TMyDB::Impl {
     if (!DropStoredRows(error)) return false;
     size_t done = 0;
     while (done < rows.size()) {
-      const bool full = rows[done].full;
+      const bool shortRows = rows[done].row.Short();
       size_t count = 1;
       while (count < kMaxRowsPerStatement && done + count < rows.size() &&
-             rows[done + count].full == full)
+             rows[done + count].row.Short() == shortRows)
         ++count;
       Values values;
-      values.Reserve(count * (full ? 17 : 7));
-      for (size_t n = done; n < done + count; ++n) {
-        const QueuedRow& r = rows[n];
-        values.Int(r.id_obj).Double(r.lat).Double(r.lon).Int(r.rid).Double(r.spd).Int(r.rec_type);
-        values.Date(r.rec_date);
-        if (full) {
-          values.Int(r.an1).Int(r.an2).Int(r.car_power);
-          for (int d : r.d) values.Int(d);
-          values.Int(r.power);
-        }
-      }
-      if (!Run(BatchText(full, count), values, error)) return false;
+      values.Reserve(count * RecordValueCount(shortRows));
+      for (size_t n = done; n < done + count; ++n) BindRow(values, rows[n]);
+      if (!Run(BatchText(shortRows, count), values, error)) return false;
       done += count;
     }
     rows.clear();
@@ -466,35 +459,12 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
 
 void TMyDB::ReconnectDatabase(const TMSOpt& opt) { ConnectDatabase(opt); }
 
-bool TMyDB::InsertRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
-                         double rec_date, int AN1, int AN2, int CAR_POWER, int D1, int D2, int D3,
-                         int D4, int D5, int D6, int power) {
-  if (in_transaction_) {
-    impl_->rows.push_back(QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, true, AN1, AN2,
-                                    CAR_POWER, {D1, D2, D3, D4, D5, D6}, power});
-    return true;
-  }
-  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, true, AN1, AN2, CAR_POWER,
-                                {D1, D2, D3, D4, D5, D6}, power});
-}
-
-bool TMyDB::InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon,
-                              double SPD, double rec_date) {
-  if (in_transaction_) {
-    impl_->rows.push_back(QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, false, 0, 0, 0,
-                                    {0, 0, 0, 0, 0, 0}, 0});
-    return true;
-  }
-  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, rid, rec_type, lat, lon, SPD, rec_date, false, 0, 0, 0,
-                                {0, 0, 0, 0, 0, 0}, 0});
-}
-
 bool TMyDB::InsertRow(int id_obj, const TRecordRow& row) {
-  if (row.Short)
-    return InsertEmptyRecord(id_obj, row.Rid, row.RecType, row.Lat, row.Lon, row.SPD, row.RecDate);
-  return InsertRecord(id_obj, row.Rid, row.RecType, row.Lat, row.Lon, row.SPD, row.RecDate, row.AN1,
-                      row.AN2, row.CAR_POWER, row.D1, row.D2, row.D3, row.D4, row.D5, row.D6,
-                      row.Power);
+  if (in_transaction_) {
+    impl_->rows.push_back(QueuedRow{id_obj, row});
+    return true;
+  }
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, row});
 }
 
 bool TMyDB::SetLocalRID(int obj, int rid) {

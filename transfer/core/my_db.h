@@ -23,8 +23,10 @@
 #include <stdexcept>
 #include <string>
 
-struct TNMEA;        // position sentence record (transfer/nmea.h)
-struct TRecordRow;   // one decoded history record (transfer/history_decode.h)
+struct TNMEA;  // position sentence record (transfer/nmea.h)
+namespace kortrans {
+struct TRecordRow;  // one row of table records (link/history_record.h)
+}
 
 // How long the connection waits for the server, in seconds: to connect (the
 // server's greeting included), and for each read and write of a statement, so
@@ -71,17 +73,13 @@ class TMyDB {
   // The server's text for the last failure ("" when none); never the password.
   const std::string& LastError() const { return last_error_; }
 
-  bool InsertRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
-                    double rec_date, int AN1, int AN2, int CAR_POWER, int D1, int D2, int D3,
-                    int D4, int D5, int D6, int power);
-  bool InsertEmptyRecord(int id_obj, int rid, int rec_type, double lat, double lon, double SPD,
-                         double rec_date);
+  // One row of table records for object id_obj, its columns as
+  // transfer/record_columns.h names them (a short row only its own).
+  bool InsertRow(int id_obj, const kortrans::TRecordRow& row);
   // Rows not inserted (and committed) because their record was stored already,
   // and the log line that tells the user so.
   int RecordsStoredAlready() const;
   static std::string StoredAlreadyText(int count);
-  // A decoded row: InsertEmptyRecord for a short row, else InsertRecord.
-  bool InsertRow(int id_obj, const TRecordRow& row);
   // True; outside a transaction a failure throws EMyDBError.
   bool SetLocalRID(int obj, int rid);
   bool SetRemoteRID(int obj, int rid);
