@@ -1251,7 +1251,7 @@ void TformMain::SetKeysNodeShown(bool shown) {
     // The tree has moved its selection off the node without telling its
     // handler: the page on screen follows it.
     if (FCurrentPage == formKeys) {
-      if (QTreeWidgetItem* current = tv1->currentItem()) tv1Change(current);
+      if (QTreeWidgetItem* current = tv1->currentItem()) PageTreeChange(current);
       if (FCurrentPage == formKeys) ShowPage(FirstPage());
     }
   } else if (!there && shown && formKeys) {
