@@ -1,6 +1,12 @@
+// The main window itself: its construction, the page tree and the pages, the
+// settings files, the texts, the toolbar's and the menus' commands, what a page
+// or dialog asks of it, and the timers that drain the output queue and connect
+// at start.
+// The connection's start and end are in form_main_connection.cpp, what a
+// session asks of the window in form_main_session.cpp, the firmware updates in
+// form_main_firmware.cpp.
 #include "config/window/form_main.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,14 +14,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QPointer>
 #include <QStyle>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,16 +34,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <thread>
 
-#include "config/window/dlg_connect.h"
 #include "config/window/dlg_splash.h"
-#include "config/window/feature_gates.h"
 #include "config/window/f_param.h"
 #include "config/window/form_about.h"
 #include "config/window/form_common.h"
-#include "config/session/events_codes.h"
-#include "config/session/events_snapshot.h"
 #include "config/window/form_events.h"
 #include "config/window/form_gps.h"
 #include "config/window/form_history.h"
@@ -51,25 +47,18 @@
 #include "config/window/form_phones.h"
 #include "config/window/form_incl.h"
 #include "config/window/form_keys.h"
+#include "config/window/form_main_internal.h"
 #include "config/window/form_rdlg.h"
 #include "config/window/form_update_builtin.h"
 #include "config/window/form_update_hex_file.h"
-#include "config/window/log_memo_writer.h"
 #include "config/session/main_thread.h"
 #include "config/window/form_mkey_change.h"
 #include "config/window/out_appliers.h"
-#include "config/window/page_controls.h"
-#include "config/window/page_fields.h"
 #include "config/window/out_array.h"
 #include "config/window/settings_files.h"
 #include "config/window/terminal_form.h"
 #include "config/window/translation.h"
-#include "config/session/ui_sync.h"
-#include "link/com_port_worker.h"
-#include "link/dev_korvant.h"
-#include "link/modem_worker.h"
 #include "link/shared_texts.h"
-#include "platform/clock.h"
 #include "platform/program_folder.h"
 
 #ifndef KORTUNER_VERSION
@@ -77,8 +66,6 @@
 #endif
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kDriverPageUrl = "https://www.silabs.com/developers/usb-to-uart-bridge-vcp-drivers";
 
@@ -706,212 +693,7 @@ bool TformMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// ============================================================ connect / disconnect
-
-bool TformMain::CreateTransport(const std::string& portName, int baudIndex, const std::string& phone,
-                                bool waitRegistration) {
-  try {
-    FLogWriter = new TLogMemoWriter(Memo1, FOutArray);
-    FPortWorker = new TComPortWorker(portName, baudIndex, FLogWriter, true);
-    FPortWorker->Reopen();
-    FModem = new TModemWorker(FPortWorker, phone, waitRegistration, FLogWriter, false);
-    FModem->FRtsPulseHigh = FRtsFlag;
-    if (FTuneModem) FTuneModem(*FModem);
-    return true;
-  } catch (const std::exception& e) {
-    delete FModem;
-    FModem = nullptr;
-    delete FPortWorker;
-    FPortWorker = nullptr;
-    delete FLogWriter;
-    FLogWriter = nullptr;
-    const QString text = Q(SharedTexts().strer1) + " " + QString::fromStdString(e.what());
-    if (FPortErrorBox)
-      FPortErrorBox(text);
-    else
-      QMessageBox::critical(this, QString(), text);
-    return false;
-  }
-}
-
-void TformMain::FreeTransport() {
-  delete FModem;
-  FModem = nullptr;
-  delete FPortWorker;
-  FPortWorker = nullptr;
-  delete FLogWriter;
-  FLogWriter = nullptr;
-}
-
-void TformMain::EndSession() {
-  if (FEndingSession) return;  // a disconnect click while this one waits
-  FEndingSession = true;
-  // The session's last words may take long (a modem that never answers its
-  // hang-up, a panel gone silent): the window stays live meanwhile, but
-  // nothing in it can start another action.
-  const bool serveEvents = !FDestroying;
-  bool locked = false;
-  const auto lock = [&] {  // after the stop request, which must not wait for it
-    if (!serveEvents || locked) return;
-    LockForSessionEnd(true);
-    locked = true;
-  };
-  // A firmware update stops at its next block boundary first.
-  if (FUpdateThread) {
-    FUpdateThread->Stop();
-    lock();
-    FUpdateThread->WaitFor(serveEvents);
-    delete FUpdateThread;
-    FUpdateThread = nullptr;
-    if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);  // its last window changes, in order
-  }
-  FUpdateOwnsSession = false;
-  if (FMainThread) {
-    FMainThread->Stop();
-    lock();
-    FMainThread->WaitFor(serveEvents);
-    delete FMainThread;
-    FMainThread = nullptr;
-  }
-  delete FController;
-  FController = nullptr;
-  FreeTransport();
-  if (locked) LockForSessionEnd(false);
-  // What the ended session still had queued (its unlock, its own disconnect
-  // click) is applied now, while no session exists, so that none of it
-  // reaches the next one; the caller then sets the idle state again.
-  if (FOutArray && !FDestroying) DrainOutQueue(*FOutArray);
-  FEndingSession = false;
-}
-
-void TformMain::LockForSessionEnd(bool lock) {
-  // The containers go, not the controls: what the ended session still queues
-  // for its controls and menus keeps its effect once they come back.
-  for (QWidget* w : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(ToolBar1),
-                     static_cast<QWidget*>(RzSplitter2), RzPanel3})
-    w->setEnabled(!lock);
-  if (lock)
-    statusBar()->showMessage(
-        siLang1->Str(FController && FController->ModemMode() ? "strEndingCall" : "strEndingCable"));
-  else
-    statusBar()->clearMessage();
-}
-
-void TformMain::SetIdleState() {
-  tbtnConnect->setEnabled(true);
-  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll}) a->setEnabled(false);
-  mnuConnect->setEnabled(true);
-  mnuDisconnect->setEnabled(false);
-}
-
-void TformMain::tbtnConnectClick() {
-  if (FInConnect || FMainThread || FEndingSession) return;
-  FInConnect = true;
-  FDisconnectRequested = false;
-  ForgetUpdateEdition();
-  TIniFile ini;
-  bool iniRead = true;
-  try {
-    ini = OpenCurrentIni();
-  } catch (const std::exception&) {
-    iniRead = false;  // a file that cannot be read is not overwritten either
-  }
-  TdlgConnect dlg(this, FPortLister ? FPortLister : TdlgConnect::TPortLister(SystemSerialPorts), this);
-  dlg.setObjectName("dlgConnect");
-  dlg.UpdateCOMListBtnClick();
-  dlg.LoadSettings(ini);
-  // After a successful firmware update the connection is made again without
-  // the dialog (once).
-  const bool afterUpdate = formUpdateIns && formUpdateIns->FState == TformUpdateIns::kDone;
-  if (afterUpdate) {
-    formUpdateIns->FState = TformUpdateIns::kIdle;
-    UiSync::WaitServingEvents([end = MonotonicMs() + 100] { return MonotonicMs() >= end; });
-  }
-  if (afterUpdate || dlg.exec() == QDialog::Accepted) {
-    if (CreateTransport(dlg.PortName(), 0, dlg.PhoneNumber().toStdString(), dlg.WaitRegistration())) {
-      const bool modem = dlg.ModemMode();
-      RzProgressBar1->reset();  // no progress of an earlier session stays on screen
-      StatusBar1Panels[0]->setText(dlg.PortText());
-      StatusBar1Panels[1]->setText(modem ? dlg.PhoneNumber() : QString());
-      FController = new TController(FModem, this, modem, dlg.WaitReady(), FControllerTimings);
-      if (FTuneController) FTuneController(*FController);
-      FMainThread = new TMainThread(FController);
-      const int serial = ++FSessionSerial;
-      QPointer<TformMain> self(this);
-      FMainThread->OnFinished = [self, serial] {
-        if (self) self->SessionFinished(serial);
-      };
-      FMainThread->Start();
-
-      dlgSplash->Panel2->clear();
-      dlgSplash->SetCancelAction([this] {
-        if (FPortWorker) FPortWorker->FAbort.store(true);
-        // The modem worker gives up at once too: what the connect would send
-        // next (the cable session's first word) is refused before the window
-        // has come to stopping the loop.
-        if (FController) FController->Cancel();
-      });
-      const int result = dlgSplash->exec();
-      dlgSplash->SetCancelAction({});
-      // A rejected shell ends the session also when its queued disconnect
-      // click reached the button before the connected state enabled it.
-      const bool alive = result == QDialog::Accepted && FMainThread && !FMainThread->Finished() &&
-                         !FDisconnectRequested && !FController->FShellRejected.load();
-      // A panel in its boot loader: the update dialog holds the session.
-      const bool forUpdate = result == QDialog::Accepted && FUpdateOwnsSession && FController &&
-                             !FDisconnectRequested;
-      if (alive || forUpdate) {
-        tbtnConnect->setEnabled(false);
-        mnuConnect->setEnabled(false);
-      } else {
-        // Cancelled, failed, or ended during the connect: nothing of the chain
-        // stays, and the window is back in its idle state.
-        EndSession();
-        SettleIdle();
-      }
-    }
-  }
-  if (iniRead) {
-    dlg.SaveSettings(ini);
-    try {
-      ini.UpdateFile();
-    } catch (const std::exception&) {
-    }
-  }
-  FInConnect = false;
-  FDisconnectRequested = false;
-}
-
-// Port, number, firmware, model and chip, IMEI: nothing of a session stays
-// on the status bar after it (panel 4 only hosts the progress bar).
-void TformMain::ClearSessionPanels() {
-  for (int i : {0, 1, 2, 3, 5}) StatusBar1Panels[static_cast<size_t>(i)]->clear();
-}
-
-void TformMain::tbtnDisconnectClick() {
-  if (FInConnect) {
-    // The connect handler is still waiting in its dialogs; it ends the session.
-    FDisconnectRequested = true;
-    return;
-  }
-  SettleIdle();
-  EndSession();
-  SettleIdle();
-}
-
-void TformMain::SettleIdle() {
-  SetIdleState();
-  ClearSessionPanels();
-  if (formHistory) formHistory->Button1->setEnabled(false);
-}
-
-void TformMain::SessionFinished(int serial) {
-  // A session whose loop ended by itself (failed keep-alive, modem error) and
-  // that the queued disconnect click did not tear down.
-  if (serial == FSessionSerial && FMainThread && FMainThread->Finished() && !FInConnect && !FUpdateOwnsSession &&
-      !FEndingSession)
-    tbtnDisconnectClick();
-}
+// ============================================================ toolbar and menu commands
 
 void TformMain::SetCommand(uint8_t code, TformIncl* page) {
   if (FMainThread) FMainThread->SetCommand(code, page);
@@ -983,195 +765,7 @@ void TformMain::DownloadDriverClick() {
     QMessageBox::warning(this, QString(), siLang1->Str("strCannotOpen").arg(kDriverPageUrl));
 }
 
-// ============================================================ what the session asks
-
-void TformMain::PostProgressStatus(const QString& text) {
-  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Panel2, text);
-}
-
-// The dialog's hidden OK button: the connect handler goes on as connected.
-void TformMain::PostCloseProgress() {
-  if (dlgSplash) FOutArray->AddControlText(dlgSplash->Button1, "Click");
-}
-
-void TformMain::PostStatusPanel(int index, const QString& text) { FOutArray->AddStatus(text, StatusPanel(index)); }
-
-void TformMain::PostMemo(const QString& text, bool stamped) { FOutArray->AddMemo(Memo1, text, true, stamped); }
-
-void TformMain::PostMessage(const QString& text) { FOutArray->AddMessage(text); }
-
-void TformMain::PostDisconnectClick() { FOutArray->AddControlText(tbtnDisconnect, "Click"); }
-
-void TformMain::SetExchangeLock(bool locked) {
-  const char* state = locked ? "false" : "true";
-  std::vector<QObject*> controls, menus;
-  UiSync::Call([&] {
-    if (locked)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-    controls = ExchangeLockedControls();
-    menus = ExchangeLockedMenus();
-  });
-  for (QObject* w : controls) FOutArray->AddControlText(w, state);
-  for (QObject* m : menus) FOutArray->AddComponent(m, state);
-  // The key-fob message dialog goes away while the panel is busy; it comes
-  // back only when a key-fob command shows it.
-  if (locked && formRDlg) FOutArray->AddControlText(formRDlg, "HideDlg");
-}
-
-void TformMain::ApplyFeatureGates(const TPanelIdentity& panel) { ApplyFeatureGateTable(*this, panel); }
-
-QString TformMain::WindowText(const char* id) const { return siLang1->Str(id); }
-
-QWidget* TformMain::FindPage(const QString& name) const {
-  if (name == QLatin1String("formRDlg")) return formRDlg;
-  if (name == QLatin1String("formDKeys")) return formKeys ? formKeys->PresentedKeyDialog() : nullptr;
-  for (const TSessionPage& p : Pages())
-    if (name == QLatin1String(p.info->formName)) return p.page;
-  return nullptr;
-}
-
-QObject* TformMain::FindControl(const TControlAddress& at) const {
-  QWidget* owner = FindPage(at.page);
-  if (!owner || at.control.isEmpty()) return owner;
-  return owner->findChild<QObject*>(at.control);
-}
-
-bool TformMain::HasPage(const QString& name) const { return FindPage(name) != nullptr; }
-
-const std::vector<TFieldBinding>& TformMain::PageFields(const TformIncl& page) const { return page.Fields(); }
-
-std::vector<TFieldValue> TformMain::FieldValues(const TformIncl& page) const {
-  std::vector<TFieldValue> values;
-  for (const TFieldBinding& f : page.Fields()) values.push_back(ControlValue(f));
-  return values;
-}
-
-QString TformMain::FieldTitle(const TFieldBinding& field) const { return ::FieldTitle(field); }
-
-bool TformMain::ControlChecked(const TControlAddress& at) const {
-  auto* button = qobject_cast<QAbstractButton*>(FindControl(at));
-  return button && button->isChecked();
-}
-
-bool TformMain::ControlHidden(const TControlAddress& at) const {
-  auto* widget = qobject_cast<QWidget*>(FindControl(at));
-  return widget && widget->isHidden();
-}
-
-QString TformMain::ControlText(const TControlAddress& at) const {
-  QObject* control = FindControl(at);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-  if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
-  return QString();
-}
-
-void TformMain::SetKeysUpdating(bool on) {
-  if (formKeys) formKeys->SetUpdating(on);
-}
-
-QStringList TformMain::KeyCodes() const { return formKeys ? formKeys->KeyCodes() : QStringList(); }
-
-QString TformMain::KeyColumnTitle() const { return formKeys ? formKeys->lv1->headerItem()->text(1) : QString(); }
-
-int TformMain::GprsRestartTimeBase() const { return formGPRS ? formGPRS->FMRstBase.load() : 0; }
-
-void TformMain::ShowGprsPasswordError() {
-  if (formGPRS) formGPRS->ShowPasswordError();
-}
-
-QStringList TformMain::PhoneNumbers() const { return formPhones ? formPhones->Numbers() : QStringList(); }
-
-void TformMain::HighlightPhoneNumber(int n, bool ok) {
-  if (formPhones) formPhones->HighlightNumber(n, ok);
-}
-
-void TformMain::UpdatePhoneDispatchControls() {
-  if (formPhones) formPhones->UpdateDispatchControls();
-}
-
-void TformMain::PostListRow(const TControlAddress& list, const QString& caption, const QStringList& columns) {
-  FOutArray->AddFullListAt([this, list] { return FindControl(list); }, caption, columns);
-}
-
-void TformMain::PostGridCell(const TControlAddress& grid, const QString& text, int row, int col) {
-  FOutArray->AddGridCellAt([this, grid] { return FindControl(grid); }, text, row, col);
-}
-
-void TformMain::ApplyQueued() { DrainOutQueue(*FOutArray); }
-
-TEventsSnapshot TformMain::EventsSnapshot() const { return formEvents->Snapshot(); }
-
-void TformMain::SetEventsReg6Updating(bool on) { formEvents->FReg6Updating = on; }
-
-int TformMain::ApplyEventsMode(int mode) {
-  DrainOutQueue(*FOutArray);
-  // Also when the window is draining its queue already (a message box open).
-  if (mode >= 1 && mode <= 7) SetRadioChecked(formEvents->ModeButtons()[static_cast<size_t>(mode - 1)], true);
-  return formEvents->WorkMode();
-}
-
-void TformMain::FillEventsReg6(const EventsCodes::TReg6Reply& reply) {
-  TformEvents& page = *formEvents;
-  for (size_t i = 0; i < 4; ++i) {
-    page.Reg6CB[i + 3]->setCurrentIndex(reply.purpose[i]);
-    if (reply.delay[i]) page.Reg6ED[i + 3]->setText(QString::number(*reply.delay[i]));
-    page.Mode6ListChange(page.Reg6CB[i + 3]);
-  }
-  page.Reg6SAB->setCurrentIndex(reply.sabotage);
-  if (reply.sabotageDelay) page.Reg6EDSAB->setText(QString::number(*reply.sabotageDelay));
-  page.Mode6ListChange(page.Reg6SAB);
-}
-
-int TformMain::EventsAnalogLayout() const { return formEvents->AnalogLayout(); }
-
-void TformMain::ApplyEventsInputLayout() {
-  DrainOutQueue(*FOutArray);
-  formEvents->UpdateInputLayout();
-}
-
-int TformMain::EventsFobItem(int input) const {
-  return formEvents->GenTrIndexOf(formEvents->Text(QString("strenter%1").arg(input).toLatin1().constData()));
-}
-
-QString TformMain::EventsBlockTitle() const { return formEvents->rgBlock->title(); }
-
-bool TformMain::HistoryInDms() const { return formHistory && formHistory->DmsFormat(); }
-
-void TformMain::SetControlVisible(const TControlAddress& at, bool visible) {
-  if (auto* widget = qobject_cast<QWidget*>(FindControl(at))) widget->setVisible(visible);
-}
-
-void TformMain::SetControlEnabled(const TControlAddress& at, bool enabled) {
-  if (auto* widget = qobject_cast<QWidget*>(FindControl(at))) widget->setEnabled(enabled);
-}
-
-void TformMain::ShowGpsAccess(bool on) {
-  if (formGPS) formGPS->ShowGpsAccess(on);
-}
-
-bool TformMain::GpsAccessShown() const { return formGPS && formGPS->GpsAccessOn.load(); }
-
-void TformMain::SetGpsAccessShown(bool on) {
-  if (formGPS) formGPS->GpsAccessOn.store(on);
-}
-
-void TformMain::PostControlText(const TControlAddress& at, const QString& text) {
-  FOutArray->AddControlTextAt([this, at] { return FindControl(at); }, text);
-}
-
-void TformMain::PostFieldResult(const TControlAddress& label, bool ok) {
-  FOutArray->AddControlColorAt([this, label] { return FindControl(label); }, ok ? QColor(Qt::blue) : QColor(Qt::red));
-}
-
-void TformMain::SetFobDialogLearning(bool learning) {
-  if (formRDlg) formRDlg->FState.store(learning ? TformRDlg::kLearning : TformRDlg::kPlain);
-}
-
-QWidget* TformMain::MemoControl() const { return Memo1; }
-
-void TformMain::PostProgress(int value) { FOutArray->AddControlInt(RzProgressBar1, value); }
+// ============================================================ what a page or dialog asks
 
 void TformMain::GiveCommand(uint8_t code) {
   if (FMainThread) FMainThread->SetCommand(code);
@@ -1184,21 +778,6 @@ void TformMain::PopupHelp(int context, const QPoint& pos) {
   if (pHelpMenu) pHelpMenu->popup(pos);
 }
 
-QWidget* TformMain::StatusPanel(int index) const { return StatusBar1Panels[static_cast<size_t>(index)]; }
-
-std::vector<QObject*> TformMain::ExchangeLockedControls() const {
-  std::vector<QObject*> controls = {tv1, tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll};
-  if (formEvents) controls.insert(controls.end(), {formEvents->btnAdd, formEvents->btnDel, formEvents->btnSET});
-  return controls;
-}
-
-std::vector<QObject*> TformMain::ExchangeLockedMenus() const {
-  std::vector<QObject*> menus = {mnuFile->menuAction(), mnuConnections->menuAction(), mnuProperties->menuAction(),
-                                 mnuHelp->menuAction(), mnuUpdate->menuAction()};
-  if (FHexUpdateAllowed) menus.push_back(N4);  // otherwise N4 stays disabled
-  return menus;
-}
-
 void TformMain::DisableControls() {
   tv1->setEnabled(false);
   for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(false);
@@ -1209,77 +788,6 @@ void TformMain::EnableControls() {
   tv1->setEnabled(true);
   for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(true);
   for (QObject* m : ExchangeLockedMenus()) static_cast<QAction*>(m)->setEnabled(true);
-}
-
-void TformMain::SetConnectedState() {
-  tbtnConnect->setEnabled(false);
-  mnuConnect->setEnabled(false);
-  mnuDisconnect->setEnabled(true);
-  for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnReadAll, tbtnWrite, tbtnWriteAll}) a->setEnabled(true);
-  if (formHistory) formHistory->Button1->setEnabled(true);
-}
-
-void TformMain::ApplyPanelLine(bool newLine, bool n4Enabled) {
-  if (formCommon) {
-    if (newLine) {
-      formCommon->RzGroupBox3->setVisible(false);
-      formCommon->RzGroupBox4->setVisible(false);
-    } else {
-      formCommon->RzGroupBox3->setVisible(true);
-    }
-  }
-  // The Touch Memory keys node follows each panel: gone for a new-line one,
-  // back in its place for any other.
-  SetKeysNodeShown(!newLine);
-  if (formHistory) formHistory->SetNewLineColumns(newLine);
-  FHexUpdateAllowed = n4Enabled;
-  N4->setEnabled(n4Enabled);
-}
-
-void TformMain::SetKeysNodeShown(bool shown) {
-  QSignalBlocker block(tv1);
-  int at = 0;  // where the node stands in the tree's order
-  for (int stateIndex : kTreeOrder) {
-    if (stateIndex == kKeysStateIndex) break;
-    for (int i = 0; i < tv1->topLevelItemCount(); ++i)
-      if (tv1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == stateIndex) ++at;
-  }
-  QTreeWidgetItem* node = tv1->topLevelItem(at);
-  const bool there = node && node->data(0, Qt::UserRole).toInt() == kKeysStateIndex;
-  if (there && !shown) {
-    delete tv1->takeTopLevelItem(at);
-    // The tree has moved its selection off the node without telling its
-    // handler: the page on screen follows it.
-    if (FCurrentPage == formKeys) {
-      if (QTreeWidgetItem* current = tv1->currentItem()) tv1Change(current);
-      if (FCurrentPage == formKeys) ShowPage(FirstPage());
-    }
-  } else if (!there && shown && formKeys) {
-    node = new QTreeWidgetItem;
-    node->setData(0, Qt::UserRole, kKeysStateIndex);
-    tv1->insertTopLevelItem(at, node);
-    FillPageTree();
-  }
-}
-
-void TformMain::ApplyKeyOptions(bool showSaveKeyInHistory, bool keysAllowed) {
-  if (!formKeys) return;
-  formKeys->SaveKeyInHistCB->setVisible(showSaveKeyInHistory);
-  // Unchecked without asking the panel for its work mode again; what follows
-  // from the switch is set all the same. (A flag left set by a read that a
-  // modem failure broke off is cleared here at the latest.)
-  formKeys->SetUpdating(true);
-  if (showSaveKeyInHistory && !keysAllowed) formKeys->cb->setChecked(false);
-  formKeys->SetUpdating(false);
-}
-
-void TformMain::ResetResumeState() {
-  std::lock_guard<std::mutex> lock(FResumeMutex);
-  FResumeRow.store(1);
-  FResumeCapable.store(false);
-  FXorIndex.store(1);
-  for (auto& x : FBlockXor) x.store(0);
-  FResumeImage.clear();
 }
 
 bool TformMain::ReplyLineOk(const std::string& reply) { return ::ReplyLineOk(reply); }

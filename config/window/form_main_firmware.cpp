@@ -1,7 +1,7 @@
 // The main window's side of the firmware updates: the resume state, the
 // boot-loader connect, handing the session from the command loop to an
-// update thread, the update from a HEX file (N4), and the end of a session
-// that an update held.
+// update thread, the update from a HEX file (UpdateFromHexClick, menu item
+// N4), and the end of a session that an update held.
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QLineEdit>
