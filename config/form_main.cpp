@@ -125,6 +125,10 @@ TTranslationTable MainTable() {
         "Settings reading not complete: stopped at page \"%1\"");
   t.Add("strWriteAllBroken", "Запись настроек не завершена: остановлена на странице \"%1\"",
         "Settings saving not complete: stopped at page \"%1\"");
+  // Read all / Write all with fields that failed: %1 how many, %2 the pages
+  // ("<page>": <how many>, ...).
+  t.Add("strReadAllFailed", "Не прочитано полей: %1 (%2)", "Fields not read: %1 (%2)");
+  t.Add("strWriteAllFailed", "Не записано полей: %1 (%2)", "Fields not written: %1 (%2)");
   t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
         "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
   t.Add("strEndingCall", "Отключение: завершение GSM-вызова...", "Disconnecting: ending the GSM call...");
