@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <thread>
 
 #include "config/dlg_connect.h"
@@ -131,6 +132,9 @@ TTranslationTable MainTable() {
   t.Add("strWriteAllFailed", "Не записано полей: %1 (%2)", "Fields not written: %1 (%2)");
   t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
         "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
+  // A control the session named that the window does not have.
+  t.Add("strControlMissing", "Элемент окна не найден: страница \"%1\", элемент \"%2\"",
+        "Window control not found: page \"%1\", control \"%2\"");
   t.Add("strEndingCall", "Отключение: завершение GSM-вызова...", "Disconnecting: ending the GSM call...");
   t.Add("strEndingCable", "Отключение: завершение сеанса с панелью...", "Disconnecting: ending the panel session...");
   t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");
@@ -1025,8 +1029,24 @@ QWidget* TformMain::FindPage(const QString& name) const {
 
 QObject* TformMain::FindControl(const TControlAddress& at) const {
   QWidget* owner = FindPage(at.page);
-  if (!owner || at.control.isEmpty()) return owner;
-  return owner->findChild<QObject*>(at.control);
+  if (!owner) {
+    // What was meant for a dialog that has gone is dropped; a name the window
+    // never had is a slip.
+    const bool known = at.page == QLatin1String("formRDlg") || at.page == QLatin1String("formDKeys") ||
+                       std::any_of(PageTable().begin(), PageTable().end(),
+                                   [&](const TPageInfo& p) { return at.page == QLatin1String(p.formName); });
+    if (!known) ControlMissed(at);
+    return nullptr;
+  }
+  if (at.control.isEmpty()) return owner;
+  QObject* control = owner->findChild<QObject*>(at.control);
+  if (!control) ControlMissed(at);
+  return control;
+}
+
+void TformMain::ControlMissed(const TControlAddress& at) const {
+  FOutArray->AddMemo(Memo1, siLang1->Str("strControlMissing").arg(at.page, at.control), true, true);
+  if (FControlMissed) FControlMissed(at);
 }
 
 bool TformMain::HasPage(const QString& name) const { return FindPage(name) != nullptr; }

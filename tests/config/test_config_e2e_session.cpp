@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "config/form_events.h"
 #include "config/form_flags.h"
 #include "config/form_gprs.h"
 #include "config/form_history.h"
@@ -280,4 +281,70 @@ TEST_F(LoopTest, TheNextRunDoesNotCarryTheFailuresOfTheLast) {
   ASSERT_TRUE(WaitUntil([this] { return messages_.size() == 2; }));
   const std::string done = SharedTexts().strstr29;
   EXPECT_EQ(messages_, (std::vector<std::string>{done + "\nНе прочитано полей: 1 (\"Общие\": 1)", done}));
+}
+
+// ---------------------------------------------------------------- controls reached by name
+
+struct NamedControlsPanel {
+  const char* name;
+  const char* version;
+  const char* typepan;
+};
+
+class EveryPageByName : public LoopTest, public ::testing::WithParamInterface<NamedControlsPanel> {};
+
+// Every page's read and write, the Events page in each work mode with its
+// outputs set, over panels of each line and family: every control the
+// session names is on its page (the fixture fails a test on any miss).
+TEST_P(EveryPageByName, EveryControlTheSessionNamesIsThere) {
+  const NamedControlsPanel& c = GetParam();
+  panel_->SetVersion(c.version);
+  panel_->SetTypePan(c.typepan);
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  for (int mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(testing::Message() << "work mode " << mode);
+    panel_->SetValue("flagren", "000" + std::to_string(mode - 1));
+    messages_.clear();
+    RunCommand(window_->tbtnReadAll);
+    RunCommand(window_->tbtnWriteAll);
+    window_->formEvents->btnSET->click();
+    ASSERT_TRUE(WaitIdleLoop());
+    ASSERT_TRUE(WaitUntil([this] { return messages_.size() == 2; }));
+    EXPECT_TRUE(Connected());
+  }
+  EXPECT_TRUE(misses_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, EveryPageByName,
+    ::testing::Values(NamedControlsPanel{"OlderLine", "REV 07.500.046", "3A"},
+                      NamedControlsPanel{"Family103", "REV 07.500.103", "3A"},
+                      NamedControlsPanel{"Firmware502_146", "REV 07.502.146", "3A"},
+                      NamedControlsPanel{"Model2On502_125", "REV 07.502.125", "3F"},
+                      NamedControlsPanel{"NewLine", "REV 07.502.500", "3A"}),
+    [](const ::testing::TestParamInfo<NamedControlsPanel>& info) { return std::string(info.param.name); });
+
+// A name the window does not have is said in the log and told to the test
+// (whose fixture fails on it); what was meant for the key dialog after it
+// closed is dropped without a word.
+TEST_F(KortunerTest, AControlNameThatIsNotThereIsSaid) {
+  CreateWindow();
+  TSessionWindow& session = *window_;
+  EXPECT_FALSE(session.ControlHidden({"formEvents", "gbDisond"}));
+  session.PostControlText({"formKeys", "SaveKeyInHistCb"}, "-1");
+  session.PostFieldResult({"formEvent", "lbbtnSET"}, false);
+  session.PostControlText({"formDKeys", "etKey"}, "0123456789ABCDEF");
+  session.ApplyQueued();
+  EXPECT_EQ(misses_, (std::vector<std::string>{"formEvents/gbDisond", "formKeys/SaveKeyInHistCb", "formEvent/lbbtnSET"}));
+  const std::string memo = MemoText();
+  for (const char* line : {"Элемент окна не найден: страница \"formEvents\", элемент \"gbDisond\"",
+                           "Элемент окна не найден: страница \"formKeys\", элемент \"SaveKeyInHistCb\"",
+                           "Элемент окна не найден: страница \"formEvent\", элемент \"lbbtnSET\""})
+    EXPECT_NE(memo.find(line), std::string::npos) << line;
+  EXPECT_EQ(memo.find("formDKeys"), std::string::npos);
+  EXPECT_EQ(window_->siLang1->Str("strControlMissing", 1).arg("formKeys", "cb").toStdString(),
+            "Window control not found: page \"formKeys\", control \"cb\"");
+  misses_.clear();  // expected here
 }
