@@ -262,6 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {VirtualPanel::Fault::BadValue("+object"), VirtualPanel::Fault::BadValue("+latit"),
                          VirtualPanel::Fault::BadValue("+gprsena")},
                         "Settings reading complete\nFields not read: 3 (\"Common\": 2, \"GPRS\": 1)"},
+        // The traffic saving label is red after every read; only a word that
+        // went unanswered makes it a failed field.
+        FailedFieldsRun{"ReadAllBadTrafficSavingReply", false, 1, false, {VirtualPanel::Fault::BadValue("+cashback")},
+                        "Чтение настроек завершено\nНе прочитано полей: 1 (\"GPRS\": 1)"},
         // Nothing failed: the first line alone.
         FailedFieldsRun{"CleanReadAll", false, 1, false, {}, "Чтение настроек завершено"},
         FailedFieldsRun{"CleanWriteAll", true, 1, false, {}, "Запись настроек завершена"},
