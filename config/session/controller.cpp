@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QStringList>
+
 #include "config/session/page_info.h"
 #include "config/session/panel_identity.h"
 #include "config/session/session_window.h"
@@ -66,6 +68,22 @@ void TController::ShowPage(TformIncl* page) {
 
 void TController::HighlightField(const TControlAddress& label, bool ok) {
   FWindow->PostFieldResult(label, ok);
+  if (!ok) CountFailedField(label.page, label.control);
+}
+
+void TController::HighlightField(const QString& page, std::initializer_list<const char*> labels, bool ok) {
+  for (const char* label : labels) FWindow->PostFieldResult({page, label}, ok);
+  if (!ok && labels.size() > 0) CountFailedField(page, *labels.begin());
+}
+
+void TController::CountFailedField(const QString& page, const QString& field) {
+  for (const TSessionPage& p : FWindow->Pages())
+    if (page == QLatin1String(p.info->formName)) {
+      FFailedFields.emplace(page, field);
+      return;
+    }
+  if (const TPageInfo* current = FWindow->PageInfoOf(FCurrentPage.load()))
+    FFailedFields.emplace(QString::fromLatin1(current->formName), field);
 }
 
 // ---------------------------------------------------------------- session
@@ -366,10 +384,14 @@ QString TController::WindowText(const char* id) {
 // The end of Read all or Write all. A run that the session's end broke off
 // (the line lost, a modem error, a disconnect) says so and names the page it
 // stopped on; `error` is the exception that broke it off, if any.
-void TController::AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
-                                  const std::exception_ptr& error) {
+// A run in which fields failed says how many, and on which pages, on a line
+// of its own.
+void TController::AllPagesMessage(const std::string& done, const char* brokenId, const char* failedId,
+                                  const TformIncl* stoppedAt, const std::exception_ptr& error) {
+  const QString failed = FailedFieldsLine(failedId);
+  const QString failedLine = failed.isEmpty() ? QString() : "\n" + failed;
   if (!stoppedAt) {
-    FWindow->PostMessage(Q(done));
+    FWindow->PostMessage(Q(done) + failedLine);
     return;
   }
   const TPageInfo* info = FWindow->PageInfoOf(stoppedAt);
@@ -382,11 +404,30 @@ void TController::AllPagesMessage(const std::string& done, const char* brokenId,
     text += "\n" + QString::fromStdString(e.what());
   } catch (...) {
   }
-  FWindow->PostMessage(text);
+  FWindow->PostMessage(text + failedLine);
+}
+
+// "N fields not read" (or written), then each page with failures, as the page
+// tree names it, and how many failed there, in the pages' order.
+QString TController::FailedFieldsLine(const char* id) {
+  const TSharedTexts& t = SharedTexts();
+  QStringList pages;
+  int total = 0;
+  for (const TSessionPage& p : FWindow->Pages()) {
+    const QString name = QString::fromLatin1(p.info->formName);
+    int n = 0;
+    for (const auto& failed : FFailedFields) n += failed.first == name ? 1 : 0;
+    if (n == 0) continue;
+    total += n;
+    pages << QString("\"%1\": %2").arg(Q(t.*(p.info->treeText))).arg(n);
+  }
+  if (total == 0) return QString();
+  return WindowText(id).arg(total).arg(pages.join(", "));
 }
 
 void TController::ReadAllPages() {
   DisableUI();
+  FFailedFields.clear();
   std::exception_ptr error;
   const TformIncl* stoppedAt = nullptr;  // the page the run was broken off on
   try {
@@ -411,12 +452,13 @@ void TController::ReadAllPages() {
     FCurrentPage.store(common);
   }
   EnableUI();
-  AllPagesMessage(SharedTexts().strstr29, "strReadAllBroken", stoppedAt, error);
+  AllPagesMessage(SharedTexts().strstr29, "strReadAllBroken", "strReadAllFailed", stoppedAt, error);
   if (error) std::rethrow_exception(error);
 }
 
 void TController::WriteAllPages() {
   DisableUI();
+  FFailedFields.clear();
   std::exception_ptr error;
   const TformIncl* stoppedAt = nullptr;  // the page the run was broken off on
   try {
@@ -436,7 +478,7 @@ void TController::WriteAllPages() {
     error = std::current_exception();
   }
   EnableUI();
-  AllPagesMessage(SharedTexts().strstr43, "strWriteAllBroken", stoppedAt, error);
+  AllPagesMessage(SharedTexts().strstr43, "strWriteAllBroken", "strWriteAllFailed", stoppedAt, error);
   if (error) std::rethrow_exception(error);
 }
 

@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -85,6 +88,14 @@ class TController {
   void ReadAllPages();
   void WriteAllPages();
   void HighlightField(const TControlAddress& label, bool ok);
+  // One result shown on several labels of a page: one field.
+  void HighlightField(const QString& page, std::initializer_list<const char*> labels, bool ok);
+  // A field of the run under way failed: its result shown red, or its value
+  // not sent. Each field counts once, on its page, by the (first) label that
+  // shows its result or by a name of its own; the end of Read all and Write
+  // all says how many failed on which pages. A `page` that is no settings page
+  // counts on the page under way.
+  void CountFailedField(const QString& page, const QString& field);
 
   // ---- field rows of a page (command loop) ----
   // Reads or writes the page's rows in order (page_fields.h).
@@ -100,10 +111,12 @@ class TController {
   // Queues a value for the field's control(s).
   void PostFieldValue(const TFieldBinding& field, const TFieldValue& value);
   // The memo line of a field whose value could not be sent (named by its
-  // label, or by `title` for a value that has no label of its own).
+  // label, or by `title` for a value that has no label of its own); the field
+  // counts as failed.
   void FieldNotWritten(const TFieldBinding& field, const std::string& why);
-  // ... naming the field by a title of its own (a field without a label).
-  void FieldNotWritten(const QString& title, const std::string& why);
+  // ... naming the field by a title of its own (a field without a label). It
+  // counts on the page under way, under `label` when a label shows its result.
+  void FieldNotWritten(const QString& title, const std::string& why, const char* label = nullptr);
   // What identification learnt; any thread.
   TPanelIdentity Identity() const;
   // Identification (and a test that plays another firmware) sets the one
@@ -208,8 +221,11 @@ class TController {
   void RunPageRoutine(bool write);
   // A text of the main window's translation table, in the active language.
   QString WindowText(const char* id);
-  void AllPagesMessage(const std::string& done, const char* brokenId, const TformIncl* stoppedAt,
-                       const std::exception_ptr& error);
+  void AllPagesMessage(const std::string& done, const char* brokenId, const char* failedId,
+                       const TformIncl* stoppedAt, const std::exception_ptr& error);
+  // The line of the box that counts the run's failed fields by page; empty
+  // when none failed.
+  QString FailedFieldsLine(const char* id);
   void StatusPanel(int index, const std::string& text);
   void SetUiLocked(bool locked);
   bool Cancelled() const { return FCancel.load(); }
@@ -246,4 +262,6 @@ class TController {
   bool FLoopEnded = false;  // under FRequestMutex
   mutable std::mutex FIdentityMutex;
   TPanelIdentity FIdentity;  // under FIdentityMutex
+  // The failed fields of the run under way: page and field (command loop).
+  std::set<std::pair<QString, QString>> FFailedFields;
 };

@@ -17,13 +17,20 @@ QString NotWrittenLine(const QString& Title, const std::string& Why) {
   return QString("Поле \"%1\" не записано: недопустимое значение %2").arg(Title, why);
 }
 
+// The name a field row counts by when it fails: the label that shows its
+// result (a radio pair's first), else its control.
+QString FailureKey(const TFieldBinding& Field) {
+  return QString::fromLatin1(Field.row->label ? Field.row->label : Field.row->control);
+}
+
 }  // namespace
 
 TControlAddress TFieldContext::At(const char* Control) const { return {field.page, Control}; }
 
 void TController::HighlightField(const TFieldBinding& Field, bool Ok) {
-  if (Field.row->label) HighlightField(TControlAddress{Field.page, Field.row->label}, Ok);
-  if (Field.row->label2) HighlightField(TControlAddress{Field.page, Field.row->label2}, Ok);
+  if (Field.row->label) FWindow->PostFieldResult(TControlAddress{Field.page, Field.row->label}, Ok);
+  if (Field.row->label2) FWindow->PostFieldResult(TControlAddress{Field.page, Field.row->label2}, Ok);
+  if (!Ok) CountFailedField(Field.page, FailureKey(Field));
 }
 
 void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& Value) {
@@ -54,11 +61,13 @@ void TController::PostFieldValue(const TFieldBinding& Field, const TFieldValue& 
 void TController::FieldNotWritten(const TFieldBinding& Field, const std::string& Why) {
   QString title;
   UiSync::Call([&] { title = FWindow->FieldTitle(Field); });
-  FieldNotWritten(title, Why);
+  FWindow->PostMemo(NotWrittenLine(title, Why));
+  CountFailedField(Field.page, FailureKey(Field));
 }
 
-void TController::FieldNotWritten(const QString& Title, const std::string& Why) {
+void TController::FieldNotWritten(const QString& Title, const std::string& Why, const char* Label) {
   FWindow->PostMemo(NotWrittenLine(Title, Why));
+  CountFailedField(QString(), Label ? QString::fromLatin1(Label) : Title);
 }
 
 bool TController::ReadField(const TFieldBinding& Field) {
@@ -112,7 +121,15 @@ void TController::WriteFields(TformIncl& Page) {
     if (!row.when.Holds(id)) continue;
     if (row.write) {
       TFieldContext ctx{*this, f, values[i]};
-      if (!row.write(ctx)) break;
+      if (!row.write(ctx)) {
+        // The page is refused: none of its fields that follow is written.
+        for (size_t j = i + 1; j < fields.size(); ++j) {
+          const TFieldRow& rest = *fields[j].row;
+          if (rest.when.Holds(id) && (rest.write || rest.panel.write))
+            CountFailedField(fields[j].page, FailureKey(fields[j]));
+        }
+        break;
+      }
       continue;
     }
     WriteField(f, values[i]);

@@ -49,11 +49,11 @@ void TController::ReadGpsPacket() {
     FWindow->SetControlVisible(OnGpsPage("ProgressBar1"), false);
   });
 
-  const char* const labels[] = {"Label6", "Label7", "Label8"};
+  const auto labels = {"Label6", "Label7", "Label8"};
   if (!valid) {
     // Nothing of a reply that did not check reaches the page.
     Memo("ошибка чтения пакета 0x83 ");
-    for (const char* label : labels) HighlightField(OnGpsPage(label), false);
+    HighlightField(kGpsPage, labels, false);
     return;
   }
   Memo("res = " + StrToHex(BytesToString(reply)));
@@ -62,7 +62,7 @@ void TController::ReadGpsPacket() {
   FWindow->PostControlText(OnGpsPage("SpinEdit2"), QString::number(settings.extrapolationTime));
   FWindow->PostControlText(OnGpsPage("CheckBox4"), settings.extrapolationOn ? "-1" : "0");
   FWindow->PostControlText(OnGpsPage("CheckBox3"), settings.dynamicFilter ? "-1" : "0");
-  for (const char* label : labels) HighlightField(OnGpsPage(label), true);
+  HighlightField(kGpsPage, labels, true);
 }
 
 void TController::ToggleGpsAccess() {

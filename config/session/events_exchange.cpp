@@ -52,9 +52,7 @@ class TEventsIo {
 
   // A control of the Events page by name.
   static TControlAddress On(const QString& Name) { return {kEventsPage, Name}; }
-  void Highlight(std::initializer_list<const char*> Labels, bool Ok) {
-    for (const char* l : Labels) c.HighlightField(On(l), Ok);
-  }
+  void Highlight(std::initializer_list<const char*> Labels, bool Ok) { c.HighlightField(kEventsPage, Labels, Ok); }
   void Post(const QString& Name, const QString& Text) { c.Window().PostControlText(On(Name), Text); }
   void PostBool(const QString& Name, bool Value) { Post(Name, Value ? "-1" : "0"); }
   void PostInt(const QString& Name, int Value) { Post(Name, QString::number(Value)); }
@@ -370,7 +368,7 @@ void TController::WriteEventsPage() {
       // the panel keeps its setting.
       QString title;
       UiSync::Call([&] { title = FWindow->EventsBlockTitle(); });
-      FieldNotWritten(title, "\"\"");
+      FieldNotWritten(title, "\"\"", "lbBlock1");
     } else {
       ok = FDevice->WriteBSettings(block);
     }

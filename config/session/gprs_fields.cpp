@@ -87,11 +87,13 @@ bool RefuseShortPassword(TFieldContext& ctx) {
 }
 
 // The traffic saving word is asked, but its answer is not shown: the box
-// stays as cleared and its label says so.
+// stays as cleared and its label says so. The field fails only when the
+// panel did not answer.
 bool ReadTrafficSaving(TFieldContext& ctx) {
   bool unused = false;
-  ctx.controller.Device()->ReadCashback(unused);
-  ctx.controller.HighlightField(ctx.field, false);
+  const bool answered = ctx.controller.Device()->ReadCashback(unused);
+  ctx.controller.Window().PostFieldResult(ctx.At(ctx.field.row->label), false);
+  if (!answered) ctx.controller.CountFailedField(ctx.field.page, ctx.field.row->label);
   return true;
 }
 

@@ -87,7 +87,7 @@ bool ReadReceiverMode(TFieldContext& ctx) {
 bool WriteReceiverMode(TFieldContext& ctx) {
   TController& c = ctx.controller;
   const bool ok = c.Device()->WriteDoubleGps();
-  for (const char* label : {"Label2", "Label3", "Label4"}) c.HighlightField(ctx.At(label), ok);
+  c.HighlightField(ctx.field.page, {"Label2", "Label3", "Label4"}, ok);
   return true;
 }
 

@@ -48,6 +48,9 @@ bool WriteEnabled(TFieldContext& ctx) {
   return true;
 }
 
+// Engineering number N as a failed field counts by.
+QString NumberName(int n) { return QStringLiteral("SG1 %1").arg(n); }
+
 // A number that could not be read stays empty; its row number shows the result.
 bool ReadNumbers(TFieldContext& ctx) {
   TSessionWindow& window = ctx.controller.Window();
@@ -56,6 +59,7 @@ bool ReadNumbers(TFieldContext& ctx) {
     const bool ok = ctx.controller.Device()->ReadIngNumber(i, number);
     if (ok) ctx.controller.Window().PostGridCell(ctx.At("SG1"), QString::fromStdString(number), i + 1, 1);
     UiSync::Call([&] { window.HighlightPhoneNumber(i + 1, ok); });
+    if (!ok) ctx.controller.CountFailedField(ctx.field.page, NumberName(i + 1));
   }
   return true;
 }
@@ -67,6 +71,7 @@ bool WriteNumbers(TFieldContext& ctx) {
   for (int i = 0; i < PhoneRows::kNumbers; ++i) {
     const bool ok = ctx.controller.Device()->WriteIngNumber(i, numbers.value(i).toStdString());
     UiSync::Call([&] { window.HighlightPhoneNumber(i + 1, ok); });
+    if (!ok) ctx.controller.CountFailedField(ctx.field.page, NumberName(i + 1));
   }
   return true;
 }

@@ -55,7 +55,8 @@ class TSessionWindow {
   // dialog), and a label coloured with its field's result (blue when the
   // panel took or gave the value, red when not), in the queue's order with the
   // rest. A control the window does not find when it applies the element is
-  // skipped.
+  // skipped, with a log line naming it (a dialog that has closed drops it
+  // without a word).
   virtual void PostControlText(const TControlAddress& at, const QString& text) = 0;
   virtual void PostFieldResult(const TControlAddress& label, bool ok) = 0;
   // A row added to a list: its caption and the texts of the further columns.
@@ -92,7 +93,8 @@ class TSessionWindow {
   virtual void OfferFirmwareUpdate(const TPanelIdentity& panel) = 0;
   // A text of the window's translation table, in the active language.
   virtual QString WindowText(const char* id) const = 0;
-  // A control's state by name (false when the window does not find it).
+  // A control's state by name (false, and a log line, when the window does
+  // not find it).
   virtual bool ControlChecked(const TControlAddress& at) const = 0;  // a check box or radio button
   virtual bool ControlHidden(const TControlAddress& at) const = 0;
   // Whether the window has the page or dialog. Any thread for the settings

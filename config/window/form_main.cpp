@@ -112,11 +112,18 @@ TTranslationTable MainTable() {
         "Settings reading not complete: stopped at page \"%1\"");
   t.Add("strWriteAllBroken", "Запись настроек не завершена: остановлена на странице \"%1\"",
         "Settings saving not complete: stopped at page \"%1\"");
+  // Read all / Write all with fields that failed: %1 how many, %2 the pages
+  // ("<page>": <how many>, ...).
+  t.Add("strReadAllFailed", "Не прочитано полей: %1 (%2)", "Fields not read: %1 (%2)");
+  t.Add("strWriteAllFailed", "Не записано полей: %1 (%2)", "Fields not written: %1 (%2)");
   t.Add("strWorkModeUnread", "Не удалось прочитать режим работы прибора: включение ключей Touch Memory не изменено",
         "Unable to read the device's work mode: the Touch Memory keys switch is left unchanged");
   // A page that this panel does not have; %1 is the page.
   t.Add("strPageNotForPanel", "У этой панели нет страницы \"%1\": обмен с панелью не выполнялся",
         "This panel has no page \"%1\": nothing was exchanged with the panel");
+  // A control the session named that the window does not have.
+  t.Add("strControlMissing", "Элемент окна не найден: страница \"%1\", элемент \"%2\"",
+        "Window control not found: page \"%1\", control \"%2\"");
   t.Add("strEndingCall", "Отключение: завершение GSM-вызова...", "Disconnecting: ending the GSM call...");
   t.Add("strEndingCable", "Отключение: завершение сеанса с панелью...", "Disconnecting: ending the panel session...");
   t.Add("strNoHelpFile", "Файл справки не найден:\n%1", "Help file not found:\n%1");

@@ -295,6 +295,9 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   std::function<bool(const QUrl&)> FOpenUrl;
   // Pauses of the firmware updates.
   TFirmwareUpdateTimings FUpdateTimings;
+  // Told of each control the session named that the window did not find
+  // (besides the log line), on the window's thread.
+  std::function<void(const TControlAddress&)> FControlMissed;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -339,6 +342,8 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   QTreeWidgetItem* TreeNodeOf(const TformIncl* page) const;
   void SelectTreeNodeOf(TformIncl* page);
   void SetCommand(uint8_t code, TformIncl* page = nullptr);
+  // A control the session named is not there: said in the log.
+  void ControlMissed(const TControlAddress& at) const;
 
   std::vector<TPage> FPages;
   mutable std::mutex FResumeMutex;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "config/window/dlg_splash.h"
 #include "config/window/feature_gates.h"
@@ -89,8 +90,24 @@ QWidget* TformMain::FindPage(const QString& name) const {
 
 QObject* TformMain::FindControl(const TControlAddress& at) const {
   QWidget* owner = FindPage(at.page);
-  if (!owner || at.control.isEmpty()) return owner;
-  return owner->findChild<QObject*>(at.control);
+  if (!owner) {
+    // What was meant for a dialog that has gone is dropped; a name the window
+    // never had is a slip.
+    const bool known = at.page == QLatin1String("formRDlg") || at.page == QLatin1String("formDKeys") ||
+                       std::any_of(PageTable().begin(), PageTable().end(),
+                                   [&](const TPageInfo& p) { return at.page == QLatin1String(p.formName); });
+    if (!known) ControlMissed(at);
+    return nullptr;
+  }
+  if (at.control.isEmpty()) return owner;
+  QObject* control = owner->findChild<QObject*>(at.control);
+  if (!control) ControlMissed(at);
+  return control;
+}
+
+void TformMain::ControlMissed(const TControlAddress& at) const {
+  FOutArray->AddMemo(Memo1, siLang1->Str("strControlMissing").arg(at.page, at.control), true, true);
+  if (FControlMissed) FControlMissed(at);
 }
 
 bool TformMain::HasPage(const QString& name) const { return FindPage(name) != nullptr; }

@@ -101,6 +101,9 @@ class KortunerTest : public ::testing::Test {
   void TearDown() override {
     if (modalDriver_) modalDriver_->stop();
     window_.reset();
+    // Every control the session named was there: a misspelt name fails the
+    // test whose exchange used it.
+    EXPECT_TRUE(misses_.empty()) << "controls not found: " << ::testing::PrintToString(misses_);
     panel_.reset();
     SetOutMessageBox({});
     QDir::setCurrent(oldCwd_);
@@ -131,6 +134,9 @@ class KortunerTest : public ::testing::Test {
       c.Device()->SetTimeouts(to);
     };
     window_->FPortErrorBox = [this](const QString& text) { messages_.push_back(text.toStdString()); };
+    window_->FControlMissed = [this](const TControlAddress& at) {
+      misses_.push_back((at.page + "/" + at.control).toStdString());
+    };
     window_->show();
     Pump(20);
   }
@@ -273,6 +279,7 @@ class KortunerTest : public ::testing::Test {
   std::unique_ptr<TformMain> window_;
   std::unique_ptr<QTimer> modalDriver_;
   std::vector<std::string> messages_;
+  std::vector<std::string> misses_;  // "page/control" of each control the window did not find
   int dialogsSeen_ = 0;
   bool panelStarted_ = false;
   int settingMs_ = 600;

@@ -1,9 +1,13 @@
 // The command loop and the all-pages commands against the virtual panel: a
 // command given while another runs is run after it, and a run that the
 // session's end breaks off says so.
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
+#include "config/window/form_events.h"
 #include "config/window/form_flags.h"
 #include "config/window/form_gprs.h"
 #include "config/window/form_history.h"
@@ -151,4 +155,200 @@ TEST_F(KortunerTest, TheBrokenOffTextsHaveBothLanguages) {
             "Запись настроек не завершена: остановлена на странице \"Общие\"");
   EXPECT_EQ(window_->siLang1->Str("strReadAllBroken", 1).arg("Common").toStdString(),
             "Settings reading not complete: stopped at page \"Common\"");
+}
+
+// ---------------------------------------------------------------- fields that failed in Read all / Write all
+
+namespace {
+
+// The interface back in Russian however a test ends.
+struct TLanguageScope {
+  explicit TLanguageScope(int language) { TLangDispatcher::Instance().SetActiveLanguage(language); }
+  ~TLanguageScope() { TLangDispatcher::Instance().SetActiveLanguage(1); }
+};
+
+}  // namespace
+
+struct FailedFieldsRun {
+  const char* name;
+  bool write;      // Write all, else Read all
+  int language;    // 1 Russian, 2 English
+  bool afterBrokenRead;  // a Read all broken off by a lost line left the pages cleared; then the next panel
+  std::vector<VirtualPanel::Fault> faults;
+  const char* box;  // the box at the end, exactly
+  const char* ini = "";  // current.ini as the window starts
+};
+
+class AllPagesFailedFields : public LoopTest, public ::testing::WithParamInterface<FailedFieldsRun> {
+ protected:
+  // Read all cut short on its first page by a pulled line: every page holds
+  // what the clear before the read left. The window is then back to idle.
+  void BreakReadAll() {
+    panel_->AddFault(VirtualPanel::Fault::Delay("+touchon", 400));
+    const size_t before = LineCount();
+    window_->tbtnReadAll->trigger();
+    ASSERT_TRUE(WaitForWord("+touchon", before));
+    panel_->CloseLine();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+    ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+    Pump(200);
+    messages_.clear();
+    panel_ = std::make_unique<VirtualPanel>();  // the next panel, on a line of its own
+    panelStarted_ = false;
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  }
+};
+
+TEST_P(AllPagesFailedFields, TheBoxSaysHowManyFieldsFailedOnWhichPages) {
+  const FailedFieldsRun& c = GetParam();
+  panel_->SetVersion("REV 07.502.146");
+  QFile ini(folder_.path() + "/current.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ini.write(c.ini);
+  ini.close();
+  CreateWindow();
+  TLanguageScope language(c.language);
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  if (c.afterBrokenRead) ASSERT_NO_FATAL_FAILURE(BreakReadAll());
+  for (const auto& fault : c.faults) panel_->AddFault(fault);
+  // The GPRS page refuses an empty identification password in a box of its own.
+  int refusals = 0;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++refusals;
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start();
+  RunCommand(c.write ? window_->tbtnWriteAll : window_->tbtnReadAll);
+  ASSERT_TRUE(WaitUntil([this] { return !messages_.empty(); }));
+  Pump(100);
+  EXPECT_EQ(messages_, std::vector<std::string>{c.box});
+  EXPECT_EQ(refusals, c.write && c.afterBrokenRead ? 1 : 0);
+  EXPECT_TRUE(Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AllPagesFailedFields,
+    ::testing::Values(
+        // The object number and the coordinates left empty cannot be sent; the
+        // empty password refuses the GPRS page, all its 20 fields for this panel.
+        FailedFieldsRun{"WriteAllAfterBrokenRead", true, 1, true, {},
+                        "Запись настроек завершена\nНе записано полей: 23 (\"Общие\": 3, \"GPRS\": 20)"},
+        FailedFieldsRun{"WriteAllAfterBrokenReadEnglish", true, 2, true, {},
+                        "Settings saving complete\nFields not written: 23 (\"Common\": 3, \"GPRS\": 20)"},
+        // A word the panel refuses.
+        FailedFieldsRun{"WriteAllRefusedWord", true, 1, false, {VirtualPanel::Fault::Nok("+gprsena", 3)},
+                        "Запись настроек завершена\nНе записано полей: 1 (\"GPRS\": 1)"},
+        FailedFieldsRun{"WriteAllRefusedNumber", true, 1, false, {VirtualPanel::Fault::Nok("+ing3", 3)},
+                        "Запись настроек завершена\nНе записано полей: 1 (\"Инженерные номера\": 1)"},
+        // Codes from a settings file that are no key codes are not sent, each slot on its own.
+        FailedFieldsRun{"WriteAllBadKeyCodes", true, 1, false, {},
+                        "Запись настроек завершена\nНе записано полей: 2 (\"Ключи Touch Memory\": 2)",
+                        "[Keys]\r\nKeysN=3\r\nKeyN1=12345\r\nKeyN2=0123456789ABCDEG\r\nKeyN3=0123456789abcdef\r\n"},
+        // One reply for both outputs: one field, however many labels show it.
+        FailedFieldsRun{"ReadAllBadOutputsReply", false, 1, false, {VirtualPanel::Fault::BadValue("+OUTS")},
+                        "Чтение настроек завершено\nНе прочитано полей: 1 (\"Настройка событий, выходов\": 1)"},
+        // Replies that do not decode, on two pages.
+        FailedFieldsRun{"ReadAllBadReplies", false, 1, false,
+                        {VirtualPanel::Fault::BadValue("+object"), VirtualPanel::Fault::BadValue("+latit"),
+                         VirtualPanel::Fault::BadValue("+gprsena")},
+                        "Чтение настроек завершено\nНе прочитано полей: 3 (\"Общие\": 2, \"GPRS\": 1)"},
+        FailedFieldsRun{"ReadAllBadRepliesEnglish", false, 2, false,
+                        {VirtualPanel::Fault::BadValue("+object"), VirtualPanel::Fault::BadValue("+latit"),
+                         VirtualPanel::Fault::BadValue("+gprsena")},
+                        "Settings reading complete\nFields not read: 3 (\"Common\": 2, \"GPRS\": 1)"},
+        // The traffic saving label is red after every read; only a word that
+        // went unanswered makes it a failed field.
+        FailedFieldsRun{"ReadAllBadTrafficSavingReply", false, 1, false, {VirtualPanel::Fault::BadValue("+cashback")},
+                        "Чтение настроек завершено\nНе прочитано полей: 1 (\"GPRS\": 1)"},
+        // Nothing failed: the first line alone.
+        FailedFieldsRun{"CleanReadAll", false, 1, false, {}, "Чтение настроек завершено"},
+        FailedFieldsRun{"CleanWriteAll", true, 1, false, {}, "Запись настроек завершена"},
+        FailedFieldsRun{"CleanWriteAllEnglish", true, 2, false, {}, "Settings saving complete"}),
+    [](const ::testing::TestParamInfo<FailedFieldsRun>& info) { return std::string(info.param.name); });
+
+// Each run counts its own failures: a Read all after one with a failed field
+// shows the first line alone.
+TEST_F(LoopTest, TheNextRunDoesNotCarryTheFailuresOfTheLast) {
+  panel_->SetVersion("REV 07.502.146");
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  panel_->AddFault(VirtualPanel::Fault::BadValue("+object"));
+  RunCommand(window_->tbtnReadAll);
+  RunCommand(window_->tbtnReadAll);
+  ASSERT_TRUE(WaitUntil([this] { return messages_.size() == 2; }));
+  const std::string done = SharedTexts().strstr29;
+  EXPECT_EQ(messages_, (std::vector<std::string>{done + "\nНе прочитано полей: 1 (\"Общие\": 1)", done}));
+}
+
+// ---------------------------------------------------------------- controls reached by name
+
+struct NamedControlsPanel {
+  const char* name;
+  const char* version;
+  const char* typepan;
+};
+
+class EveryPageByName : public LoopTest, public ::testing::WithParamInterface<NamedControlsPanel> {};
+
+// Every page's read and write, the Events page in each work mode with its
+// outputs set, over panels of each line and family: every control the
+// session names is on its page (the fixture fails a test on any miss).
+TEST_P(EveryPageByName, EveryControlTheSessionNamesIsThere) {
+  const NamedControlsPanel& c = GetParam();
+  panel_->SetVersion(c.version);
+  panel_->SetTypePan(c.typepan);
+  CreateWindow();
+  Connect();
+  ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  for (int mode = 1; mode <= 7; ++mode) {
+    SCOPED_TRACE(testing::Message() << "work mode " << mode);
+    panel_->SetValue("flagren", "000" + std::to_string(mode - 1));
+    messages_.clear();
+    RunCommand(window_->tbtnReadAll);
+    RunCommand(window_->tbtnWriteAll);
+    window_->formEvents->btnSET->click();
+    ASSERT_TRUE(WaitIdleLoop());
+    ASSERT_TRUE(WaitUntil([this] { return messages_.size() == 2; }));
+    EXPECT_TRUE(Connected());
+  }
+  EXPECT_TRUE(misses_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, EveryPageByName,
+    ::testing::Values(NamedControlsPanel{"OlderLine", "REV 07.500.046", "3A"},
+                      NamedControlsPanel{"Family103", "REV 07.500.103", "3A"},
+                      NamedControlsPanel{"Firmware502_146", "REV 07.502.146", "3A"},
+                      NamedControlsPanel{"Model2On502_125", "REV 07.502.125", "3F"},
+                      NamedControlsPanel{"NewLine", "REV 07.502.500", "3A"}),
+    [](const ::testing::TestParamInfo<NamedControlsPanel>& info) { return std::string(info.param.name); });
+
+// A name the window does not have is said in the log and told to the test
+// (whose fixture fails on it); what was meant for the key dialog after it
+// closed is dropped without a word.
+TEST_F(KortunerTest, AControlNameThatIsNotThereIsSaid) {
+  CreateWindow();
+  TSessionWindow& session = *window_;
+  EXPECT_FALSE(session.ControlHidden({"formEvents", "gbDisond"}));
+  session.PostControlText({"formKeys", "SaveKeyInHistCb"}, "-1");
+  session.PostFieldResult({"formEvent", "lbbtnSET"}, false);
+  session.PostControlText({"formDKeys", "etKey"}, "0123456789ABCDEF");
+  session.ApplyQueued();
+  EXPECT_EQ(misses_, (std::vector<std::string>{"formEvents/gbDisond", "formKeys/SaveKeyInHistCb", "formEvent/lbbtnSET"}));
+  const std::string memo = MemoText();
+  for (const char* line : {"Элемент окна не найден: страница \"formEvents\", элемент \"gbDisond\"",
+                           "Элемент окна не найден: страница \"formKeys\", элемент \"SaveKeyInHistCb\"",
+                           "Элемент окна не найден: страница \"formEvent\", элемент \"lbbtnSET\""})
+    EXPECT_NE(memo.find(line), std::string::npos) << line;
+  EXPECT_EQ(memo.find("formDKeys"), std::string::npos);
+  EXPECT_EQ(window_->siLang1->Str("strControlMissing", 1).arg("formKeys", "cb").toStdString(),
+            "Window control not found: page \"formKeys\", control \"cb\"");
+  misses_.clear();  // expected here
 }
