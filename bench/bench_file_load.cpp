@@ -66,8 +66,7 @@ MYSQL* FreshDatabase(const std::string& name) {
   Exec(db, "DROP DATABASE IF EXISTS " + name);
   Exec(db, "CREATE DATABASE " + name + " CHARACTER SET cp1251");
   if (mysql_select_db(db, name.c_str()) != 0) Fail(db, "use");
-  const auto schema =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "db" / "kortrans_schema.sql";
+  const std::filesystem::path schema = KOR_SCHEMA_FILE;  // the shipped schema, wherever the bench runs from
   std::ifstream in(schema);
   if (!in) Fail(nullptr, "cannot read " + schema.string());
   std::stringstream text;
