@@ -343,22 +343,23 @@ void TController::EnableUI() {
 
 void TController::SetPage(TformIncl* page) { FCurrentPage.store(page); }
 
-void TController::ReadPage() { RunPageRoutine(false); }
+void TController::ReadPage() { RunPageRoutine(false, true); }
 
-void TController::WritePage() { RunPageRoutine(true); }
+void TController::WritePage() { RunPageRoutine(true, true); }
 
 // Runs the current page's read or write with the window locked; a modem
 // failure is logged before it ends the command.
-void TController::RunPageRoutine(bool write) {
+void TController::RunPageRoutine(bool write, bool single) {
   DisableUI();
   try {
     TformIncl* page = FCurrentPage.load();
     const TPageInfo* info = FWindow->PageInfoOf(page);
-    if (info && info->skipOnNewLine && GetNewLineFlag()) {
-      // Whatever the window shows, such a page is never exchanged with a
-      // new-line panel; the user is told so.
-      FWindow->PostMemo(WindowText("strPageNotForPanel").arg(Q(SharedTexts().*(info->treeText))));
-    } else if (page && info && (write ? info->writable : info->readable) && info->when.Holds(Identity())) {
+    if (info && ((info->skipOnNewLine && GetNewLineFlag()) || !info->when.Holds(Identity()))) {
+      // Whatever the window shows, a page the panel does not have is never
+      // exchanged; a user's Read or Write of it is told so. Read all and
+      // Write all pass over it in silence.
+      if (single) FWindow->PostMemo(WindowText("strPageNotForPanel").arg(Q(SharedTexts().*(info->treeText))));
+    } else if (page && info && (write ? info->writable : info->readable)) {
       if (write)
         info->write ? info->write(*this) : WriteFields(*page);
       else
@@ -439,7 +440,7 @@ void TController::ReadAllPages() {
       if (!(it->info->skipOnNewLine && GetNewLineFlag())) {
         ShowPage(it->page);
         PauseMs(FTimings.ReadAllShowMs);
-        ReadPage();
+        RunPageRoutine(false, false);
         if (Cancelled()) break;  // this page's read was cut short
       }
       stoppedAt = nullptr;
@@ -469,7 +470,7 @@ void TController::WriteAllPages() {
       FCurrentPage.store(entry.page);
       ShowPage(entry.page);
       if (!(entry.info->skipOnNewLine && GetNewLineFlag())) {
-        WritePage();
+        RunPageRoutine(true, false);
         if (Cancelled()) break;  // this page's write was cut short
       }
       stoppedAt = nullptr;

@@ -218,7 +218,7 @@ class TController {
   void Status(const std::string& text);          // progress dialog status line
   void Memo(const std::string& text);             // time-stamped log line
   void CloseProgressDialog();
-  void RunPageRoutine(bool write);
+  void RunPageRoutine(bool write, bool single);  // single: the user's Read or Write of one page
   // A text of the main window's translation table, in the active language.
   QString WindowText(const char* id);
   void AllPagesMessage(const std::string& done, const char* brokenId, const char* failedId,

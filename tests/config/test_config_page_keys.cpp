@@ -770,8 +770,12 @@ TEST_F(KeysPageTest, ANewLinePanelShowsTheTreesPageInPlaceOfTheKeys) {
 
 // Whatever page the window hands it, the session reads and writes no Keys
 // page of a new-line panel, and says so in the log.
-TEST_F(KeysPageTest, TheSessionRefusesTheKeysPageOfANewLinePanel) {
-  ConnectPanel("REV 07.502.500");
+// A new-line panel (whatever the window shows) and a panel older than the
+// keys: a Read or Write of the Keys page sends nothing and says so.
+class KeysPageRefusal : public KeysPageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeysPageRefusal, TheSessionRefusesTheKeysPageOfAPanelWithoutIt) {
+  ConnectPanel(GetParam());
   const QString refusal =
       window_->siLang1->Str("strPageNotForPanel").arg(QString::fromStdString(SharedTexts().strz8));
   for (uint8_t code : {kCmdReadPage, kCmdWritePage}) {
@@ -791,3 +795,8 @@ TEST_F(KeysPageTest, TheSessionRefusesTheKeysPageOfANewLinePanel) {
   EXPECT_EQ(window_->siLang1->Str("strPageNotForPanel", 1).arg("Touch Memory keys").toStdString(),
             "This panel has no page \"Touch Memory keys\": nothing was exchanged with the panel");
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, KeysPageRefusal, ::testing::Values("REV 07.502.500", "REV 07.500.046"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.index == 0 ? std::string("NewLine") : std::string("BeforeTheKeys");
+                         });
