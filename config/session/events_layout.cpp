@@ -40,6 +40,13 @@ const std::vector<int>& EventsFobInputs(int Mode) {
   return Mode >= 1 && Mode <= 7 ? kModeRules[Mode - 1].fobInputs : none;
 }
 
+std::vector<int> EventsFobItems(int Mode) {
+  const std::vector<int>& inputs = EventsFobInputs(Mode);
+  std::vector<int> items = {0};
+  items.insert(items.end(), inputs.begin(), inputs.end());
+  return items;
+}
+
 TEventsLayout EventsInputLayout(const TEventsLayoutState& s) {
   const bool newLine = s.panel && s.panel->newLine;
   const auto supports = [&s](const TFirmwareCondition& c) { return !s.panel || c.Holds(*s.panel); };
@@ -114,8 +121,7 @@ TEventsLayout EventsInputLayout(const TEventsLayoutState& s) {
     // The key-fob list is taken over when it offers other inputs than the
     // list shown, and always in mode 6.
     TEventsFobLayout fob;
-    fob.items = {0};
-    fob.items.insert(fob.items.end(), rule.fobInputs.begin(), rule.fobInputs.end());
+    fob.items = EventsFobItems(mode);
     fob.taken = mode == 6 || fob.items != s.fobItems;
     fob.usable = !rule.fobInputs.empty();
     const int fobIndex = fob.taken ? 0 : s.fobIndex;

@@ -72,3 +72,5 @@ TEventsLayout EventsInputLayout(const TEventsLayoutState& State);
 
 // The inputs a key fob may raise the alarm on in a work mode (1..7); none for another value.
 const std::vector<int>& EventsFobInputs(int Mode);
+// The key-fob list's items in a work mode: 0 ("Отключено"), then those inputs.
+std::vector<int> EventsFobItems(int Mode);

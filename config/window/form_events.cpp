@@ -510,9 +510,7 @@ void TformEvents::LoadSettings(TIniFile& Ini) {
   ApplyReg6Delays();
   // The key-fob choice was stored with the list of the stored mode.
   if (const int mode = WorkMode(); mode >= 1) {
-    FGenTrItems = {0};
-    const std::vector<int>& inputs = EventsFobInputs(mode);
-    FGenTrItems.insert(FGenTrItems.end(), inputs.begin(), inputs.end());
+    FGenTrItems = EventsFobItems(mode);
     FillFobItems();
   }
   // A mode this panel (or no panel yet) does not offer falls back to mode 1.
