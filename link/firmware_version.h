@@ -6,7 +6,7 @@
 
 // The oldest firmware major Kortuner works with: the command set takes a
 // version text from "REV 07.500" on, and the connect's shell check
-// (config/firmware_condition.h) starts there too.
+// (config/session/firmware_condition.h) starts there too.
 inline constexpr int kOldestFirmwareMajor = 500;
 
 // The major is the three characters after the first "." (the first three when

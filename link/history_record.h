@@ -98,7 +98,7 @@ namespace kortrans {
 
 // One row of table `records` (its object aside, which the caller keeps): the
 // record's number and kind and the fields the decoders read, in the values the
-// table holds. transfer/record_columns.h says which column each field fills.
+// table holds. transfer/core/record_columns.h says which column each field fills.
 struct TRecordRow {
   int Rid = 0;               // record number in the ring
   int RecType = 0;           // 2 by time, 1 by shift/event, -1 empty, -2 bad sum, -3 other

@@ -354,7 +354,7 @@ void TController::RunPageRoutine(bool write, bool single) {
   try {
     TformIncl* page = FCurrentPage.load();
     const TPageInfo* info = FWindow->PageInfoOf(page);
-    if (info && ((info->skipOnNewLine && GetNewLineFlag()) || !info->when.Holds(Identity()))) {
+    if (info && !info->IsFor(Identity())) {
       // Whatever the window shows, a page the panel does not have is never
       // exchanged; a user's Read or Write of it is told so. Read all and
       // Write all pass over it in silence.

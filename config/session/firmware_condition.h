@@ -146,8 +146,9 @@ inline constexpr TFirmwareCondition kDispatcherLink = FamilyFrom(502);     // "d
 // Families 103 on: the full events exchange (work modes 1-7, alarm phones 1
 // and 2 by index); below, work modes 1 and 2 and a single alarm phone.
 inline constexpr TFirmwareCondition kFullEvents = FamilyFrom(103);
-// The second alarm phone is shown from family 46 (exchanged with the full events).
-inline constexpr TFirmwareCondition kSecondAlarmPhone = FamilyFrom(46);
+// The second alarm phone is shown only where the page reads and writes it:
+// the older families exchange the single "alphon".
+inline constexpr TFirmwareCondition kSecondAlarmPhone = kFullEvents;
 inline constexpr TFirmwareCondition kAlarmLogic = FamilyFrom(118);         // "allogic": how alarms reach the phones
 inline constexpr TFirmwareCondition kWorkMode3 = FamilyFrom(205);
 inline constexpr TFirmwareCondition kWorkMode4 = VersionFrom(22);          // motion sensor on input 5

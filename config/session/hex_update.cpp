@@ -89,6 +89,9 @@ void THexUpdateThread::Execute() {
   } catch (...) {
     failure = "?";
   }
+  // An update cut off (a lost line, a cell that is no hex pair) says first that
+  // the firmware was not updated; the box then gives the cause.
+  if (!failure.empty()) MemoLine(SharedTexts().strer2);
   // In every case the window's controls come back and the session ends; the
   // command loop has ended without its own disconnect.
   try {

@@ -25,8 +25,8 @@ struct TPageInfo {
   void (*read)(TController&) = nullptr;
   void (*write)(TController&) = nullptr;
 
+  // Whether the panel has the page: one it has not is never exchanged.
+  bool IsFor(const TPanelIdentity& panel) const { return when.Holds(panel) && !(skipOnNewLine && panel.newLine); }
   // Whether a panel's page is read (by Read and Read all) at all.
-  bool ReadFor(const TPanelIdentity& panel) const {
-    return readable && when.Holds(panel) && !(skipOnNewLine && panel.newLine);
-  }
+  bool ReadFor(const TPanelIdentity& panel) const { return readable && IsFor(panel); }
 };

@@ -52,13 +52,16 @@ void FobButtons(TformMain& w, const TPanelIdentity&, bool holds) {
 }
 
 // The analog layout of the firmware, then the page laid out for this panel:
-// its line format, its work mode and its analog choices.
+// its line format, its work mode and its analog choices. The new-line layout
+// checks mode 1, so it is the page's on screen only (a page off the screen
+// gets it when shown): a new-line panel connected meanwhile leaves the
+// values the page holds for the next panel.
 void EventsLayout(TformMain& w, const TPanelIdentity& p, bool) {
   TformEvents* e = w.formEvents;
   if (!e) return;
   e->SetPanel(p);
   e->SetAnalogLayout(fw::kAnalogLayout3.Holds(p) ? 3 : fw::kAnalogLayout2.Holds(p) ? 2 : 1);
-  e->ApplyLineLayout(p.newLine);
+  if (!p.newLine || !e->isHidden()) e->ApplyLineLayout(p.newLine);
   e->UpdateInputLayout();
 }
 

@@ -710,7 +710,9 @@ void TformMain::SetCommand(uint8_t code, TformIncl* page) {
 // command starts, so that it never changes the page of a command running.
 void TformMain::tbtnReadClick() {
   if (!FController || !FCurrentPage) return;
-  FCurrentPage->ClearPage();
+  // A page the panel does not have is refused, and keeps what it shows.
+  const TPageInfo* info = PageInfoOf(FCurrentPage);
+  if (!info || info->IsFor(FController->Identity())) FCurrentPage->ClearPage();
   SetCommand(kCmdReadPage, FCurrentPage);
 }
 
@@ -796,8 +798,6 @@ void TformMain::EnableControls() {
   for (QAction* a : {tbtnDisconnect, tbtnRead, tbtnWrite, tbtnReadAll, tbtnWriteAll}) a->setEnabled(true);
   for (QObject* m : ExchangeLockedMenus()) static_cast<QAction*>(m)->setEnabled(true);
 }
-
-bool TformMain::ReplyLineOk(const std::string& reply) { return ::ReplyLineOk(reply); }
 
 // ============================================================ timers, events
 

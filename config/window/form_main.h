@@ -188,7 +188,6 @@ class TformMain : public QMainWindow, public TSessionWindow, public TPageHost {
   void EnableControls();
   void UpdateStrings();
   void FillPageTree();
-  static bool ReplyLineOk(const std::string& reply);
   // No menu that hides the toolbar: always nullptr.
   QMenu* createPopupMenu() override;
 

@@ -207,14 +207,28 @@ TformUpdateIns::~TformUpdateIns() {
 }
 
 void TformUpdateIns::LoadImages() {
-  FImages.Load(kResourcePrefix);
+  TFirmwareStore images;
+  images.Load(kResourcePrefix);
+  UseImages(std::move(images));
+}
+
+void TformUpdateIns::UseImages(TFirmwareStore images) {
+  if (FMain && !FCaptionSuffix.isEmpty()) FMain->setWindowTitle(FMain->windowTitle().remove(FCaptionSuffix));
+  FImages = std::move(images);
   FReference = TImageVersion();
-  if (FImages.Holds(5)) FReference = ParseVersion(FImages.Slot(5).front());
-  // The reference version in the main window's caption.
-  if (FReference.major != -1 && FReference.minor != -1 && FMain) {
-    const QString suffix = " (Update " + Q(FImages.Slot(5).front()) + ")";
-    if (!FMain->windowTitle().contains(suffix)) FMain->setWindowTitle(FMain->windowTitle() + suffix);
+  FCaptionSuffix.clear();
+  if (FImages.Holds(5)) {
+    const std::string& reference = FImages.Slot(5).front();
+    FReference = ParseVersion(reference);
+    if (FReference.major != -1 && FReference.minor != -1) FCaptionSuffix = " (Update " + Q(reference) + ")";
   }
+  ShowReferenceInCaption();
+}
+
+// The reference version in the main window's caption, once.
+void TformUpdateIns::ShowReferenceInCaption() {
+  if (FCaptionSuffix.isEmpty() || !FMain || FMain->windowTitle().contains(FCaptionSuffix)) return;
+  FMain->setWindowTitle(FMain->windowTitle() + FCaptionSuffix);
 }
 
 void TformUpdateIns::UpdateStrings() {
@@ -223,11 +237,7 @@ void TformUpdateIns::UpdateStrings() {
   if (isVisible()) RefreshChoice();
   // The main window's caption is set again by its own table; the reference
   // version goes back after it.
-  QTimer::singleShot(0, this, [this] {
-    if (FReference.major == -1 || FReference.minor == -1 || !FMain) return;
-    const QString suffix = " (Update " + Q(FImages.Slot(5).front()) + ")";
-    if (!FMain->windowTitle().contains(suffix)) FMain->setWindowTitle(FMain->windowTitle() + suffix);
-  });
+  QTimer::singleShot(0, this, [this] { ShowReferenceInCaption(); });
 }
 
 bool TformUpdateIns::UpdateAvailable(const TPanelIdentity& panel) const {

@@ -67,10 +67,13 @@ class TformUpdateIns : public QDialog, public TUpdateDialogSteps {
   TFirmwareStore FImages;          // slots 1..14
   std::atomic<int> FState{kIdle};
   TImageVersion FReference;        // slot 5's version, the program's reference
+  QString FCaptionSuffix;          // " (Update <reference>)" in the main window's caption; "" without one
   QString strmes1;                 // "Quit firmware update"
 
   // ---- operations ----
   void LoadImages();  // from the program's resources ":/firmware/<slot>"
+  // Takes these images, with the reference version and caption they give.
+  void UseImages(TFirmwareStore images);
   static TImageVersion ParseVersion(const std::string& text) { return ParseImageVersion(text); }
   // True when the image for this panel is newer than its firmware.
   bool UpdateAvailable(const TPanelIdentity& panel) const;
@@ -95,6 +98,7 @@ class TformUpdateIns : public QDialog, public TUpdateDialogSteps {
   // A new connect forgets the edition picked for the last panel; any thread.
   void ForgetEdition() { FEdition.store(0); }
 
+  void ShowReferenceInCaption();
   // lbError's text in a colour (black for the steps, red, green).
   void ShowError(const QString& text, const QColor& color);
 

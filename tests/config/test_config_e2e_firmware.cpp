@@ -397,7 +397,8 @@ TEST_F(FirmwareTest, AnEmptySlotOffersNothing) {
 // its boot loader is sent to the update from a HEX file, whatever the edition.
 TEST_F(FirmwareTest, WithoutAnyBuiltInImageTheUserIsToldWhatCanBeDone) {
   CreateFirmwareWindow();
-  for (int slot = 1; slot <= TFirmwareStore::kSlots; ++slot) Dialog()->FImages.SetSlot(slot, {});
+  Dialog()->UseImages(TFirmwareStore{});  // a program without built-in images
+  EXPECT_FALSE(window_->windowTitle().contains("(Update ")) << window_->windowTitle().toStdString();
   Connect();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
   window_->N7->trigger();  // the confirmation box is answered Yes
@@ -445,7 +446,7 @@ TEST_F(FirmwareTest, TheBootLoaderAdviceNamesTheFileMenuOnlyWhereItIsShown) {
   for (bool fileMenu : {true, false}) {
     SCOPED_TRACE(fileMenu ? "menu shown" : "menu hidden");
     CreateFirmwareWindow(fileMenu);
-    for (int slot = 1; slot <= TFirmwareStore::kSlots; ++slot) Dialog()->FImages.SetSlot(slot, {});
+    Dialog()->UseImages(TFirmwareStore{});  // a program without built-in images
     Connect();
     ASSERT_TRUE(WaitUntil([this] { return Dialog()->isVisible(); }));
     for (const Case& c : cases) {
@@ -669,6 +670,40 @@ TEST_F(FirmwareTest, AHexUpdateWithoutTheBootLoaderConfirmationEndsWithItsMessag
   EXPECT_EQ(BootLines(before), std::vector<std::string>{"+BL"}) << "no erase, no block";
   EXPECT_TRUE(WaitUntil([this] { return Contains(MemoText(), SharedTexts().strer4); }));
   EXPECT_TRUE(Contains(MemoText(), "#Modem<-: +v"));
+}
+
+// The line lost in the middle of a HEX update: before the box gives the
+// port's cause, the log says that the firmware was not updated, in the
+// language of the window.
+TEST_F(FirmwareTest, AHexUpdateCutOffByALostLineSaysTheFirmwareWasNotUpdated) {
+  for (int language : {1, 2}) {
+    SCOPED_TRACE(language);
+    panel_ = std::make_unique<VirtualPanel>();
+    panelStarted_ = false;
+    CreateFirmwareWindow();
+    TLangDispatcher::Instance().SetActiveLanguage(language);
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+    std::vector<std::string> memoAtBox;
+    SetOutMessageBox([&](const QString& text) {
+      messages_.push_back(text.toStdString());
+      memoAtBox.push_back(MemoText());
+    });
+    panel_->AddFault(VirtualPanel::Fault::CloseMidReply("+W0008"));
+    hexFile_ = HexFileOfRows(20);
+    window_->N4->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !memoAtBox.empty(); }));
+    const std::string notUpdated = SharedTexts().strer2;
+    EXPECT_EQ(notUpdated, language == 1 ? "ОШИБКА! Прошивка не обновлена! Не удалось записать строку из файла прошивки."
+                                        : "ERROR! Firmware not updated! String recording from firmware file unsuccessful.");
+    EXPECT_TRUE(Contains(memoAtBox.front(), notUpdated)) << memoAtBox.front();
+    EXPECT_FALSE(messages_.front().empty());
+    EXPECT_FALSE(panel_->UpdateCompleted());
+    SetOutMessageBox([this](const QString& text) { messages_.push_back(text.toStdString()); });
+    TLangDispatcher::Instance().SetActiveLanguage(1);
+    window_.reset();
+  }
 }
 
 TEST_F(FirmwareTest, ClosingTheProgramDuringAHexUpdateWaitsForTheBlockInProgress) {

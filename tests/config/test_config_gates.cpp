@@ -46,9 +46,9 @@ struct GateCase {
 const GateCase kGateCases[] = {
     {"family 0, 500.045", PanelOf(500, 45), {}, 1},
     {"family 0, 500.046", PanelOf(500, 46), {}, 1},
-    {"family 46, 500.047", PanelOf(500, 47), {2}, 1},
-    {"family 46, 500.050", PanelOf(500, 50), {2}, 1},
-    {"family 46, 500.102", PanelOf(500, 102), {2}, 1},
+    {"family 46, 500.047", PanelOf(500, 47), {}, 1},
+    {"family 46, 500.050", PanelOf(500, 50), {}, 1},
+    {"family 46, 500.102", PanelOf(500, 102), {}, 1},
     {"family 103, 500.103", PanelOf(500, 103), {2}, 1},
     {"family 118, 500.118", PanelOf(500, 118), {2, 4, 6}, 1},
     {"family 130, 500.204", PanelOf(500, 204), {2, 4, 6}, 1},
@@ -198,10 +198,12 @@ TEST_F(KortunerTest, KeyFobButtonsFollowTheRadioModuleAndTheList) {
 }
 
 // A new-line panel shows only input 1 of each event table and the alarm
-// phones; the next connection to any other panel gets the whole page back.
+// phones (here on the page on screen); the next connection to any other
+// panel gets the whole page back.
 TEST_F(KortunerTest, TheLineLayoutIsRebuiltAtEveryConnection) {
   CreateWindow();
   TformEvents* e = window_->formEvents;
+  window_->ShowPage(e);
   SetRadioChecked(e->RadioButton5, true);
   ApplyFeatureGateTable(*window_, PanelOf(502, 146, 2, 1));
   ASSERT_EQ(e->WorkMode(), 5);

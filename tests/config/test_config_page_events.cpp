@@ -121,8 +121,12 @@ TEST_F(EventsPageTest, EachWorkModeIsReadAndWrittenInThePanelsOrder) {
 
 // An older family (46) knows modes 1 and 2 and one alarm phone; any other
 // mode reported by the panel checks neither button and is written as mode 2.
+// The second phone, which it neither reads nor writes, is not shown, and what
+// it holds (from a settings file, say) is not sent.
 TEST_F(EventsPageTest, AnOlderFamilyReadsAndWritesModes1And2) {
-  ConnectPanel("REV 07.500.047");
+  ConnectPanel("REV 07.500.050");
+  EXPECT_TRUE(Page()->etPhone2->isHidden());
+  EXPECT_TRUE(Page()->lbp2->isHidden());
   for (int m = 1; m <= 7; ++m) {
     SCOPED_TRACE(testing::Message() << "mode " << m);
     SetMode(m);
@@ -130,6 +134,8 @@ TEST_F(EventsPageTest, AnOlderFamilyReadsAndWritesModes1And2) {
     EXPECT_EQ(Page()->RadioButton1->isChecked(), m == 1);
     EXPECT_EQ(Page()->RadioButton2->isChecked(), m == 2);
     EXPECT_EQ(Page()->etPhone1->text(), "+79001112233");
+    EXPECT_TRUE(Page()->etPhone2->isHidden());
+    Page()->etPhone2->setText("+79005556677");
     EXPECT_EQ(Write(), (Lines_t{"+zact7F", "+zren00", "+flagact00", m == 1 ? "+flagren0000" : "+flagren0001",
                                 "+alphon+79001112233"}));
   }
@@ -280,6 +286,50 @@ TEST_F(EventsPageTest, ANewLinePanelIsWrittenWithMode1) {
   // Whatever the page shows, the panel gets mode 1.
   const Lines_t w = Write();
   EXPECT_EQ(Lines_t(w.begin() + 3, w.begin() + 6), (Lines_t{"+touchonFF", "+idtmFF", "+flagren0000"}));
+}
+
+// A new-line panel lays the page out for itself (mode 1, input 1 only) when
+// the page is shown. Connected while another page is on screen, it leaves
+// the page's values to the next panel; with the page on screen at its
+// connect, the page is laid out for it at once.
+TEST_F(EventsPageTest, ANewLinePanelChangesThePageOnlyWhereItIsShown) {
+  SetMode(2);
+  panel_->SetValue("rtvflag", "F7");  // input 3
+  ConnectPanel();
+  TformEvents* p = Page();
+  Read();
+  ASSERT_EQ(p->WorkMode(), 2);
+  ASSERT_EQ(p->cbGenTr->currentText(), "Вход 3");
+  const Lines_t written = Write();
+  ASSERT_NE(std::find(written.begin(), written.end(), "+flagren0001"), written.end());
+  ASSERT_NE(std::find(written.begin(), written.end(), "+rtvflagF7"), written.end());
+  const auto disconnect = [this] {
+    window_->tbtnDisconnect->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  };
+  const auto connect = [this](const char* version) {
+    panel_->SetVersion(version);
+    Connect();
+    ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
+  };
+  window_->ShowPage(window_->formCommon);
+  disconnect();
+  connect("REV 07.502.500");
+  disconnect();
+
+  connect("REV 07.502.146");
+  window_->ShowPage(p);
+  EXPECT_EQ(p->WorkMode(), 2);
+  EXPECT_EQ(p->cbGenTr->currentText(), "Вход 3");
+  EXPECT_EQ(Write(), written);
+  disconnect();
+
+  connect("REV 07.502.500");
+  EXPECT_EQ(p->WorkMode(), 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{p->RzGroupBox3, p->gbOut, p->RzGroupBox5, p->RzGroupBox10})
+    EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  for (size_t row = 0; row < 7; ++row) EXPECT_EQ(p->cbHS[row]->isHidden(), row > 0) << "row " << row + 1;
+  EXPECT_FALSE(p->RzGroupBox4->isHidden());
 }
 
 // Frequency sensors on both analog inputs: "02" both ways, and the pulse and

@@ -290,6 +290,24 @@ TEST_F(KeysPageTest, KeysFromASettingsFileAreOutsideInput) {
   }
 }
 
+// A Read of the Keys page that a panel older than the keys refuses leaves the
+// page as it was: keys imported from a settings file are still there.
+TEST_F(KeysPageTest, KeysImportedFromAFileSurviveARefusedRead) {
+  ConnectPanel("REV 07.500.046");
+  ASSERT_EQ(window_->FCurrentPage, static_cast<TformIncl*>(Page()));
+  TIniFile file((folder_.path() + "/keys.ini").toStdString());
+  file.WriteInteger("Keys", "KeysN", 2);
+  file.WriteString("Keys", "KeyN1", "0123456789ABCDEF");
+  file.WriteString("Keys", "KeyN2", "FEDCBA9876543210");
+  Page()->LoadSettings(file);
+  const size_t before = LineCount();
+  RunCommand(window_->tbtnRead);
+  EXPECT_EQ(Lines(before), std::vector<std::string>{});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1:0123456789ABCDEF", "2:FEDCBA9876543210"}));
+  EXPECT_TRUE(window_->Memo1->toPlainText().contains(
+      window_->siLang1->Str("strPageNotForPanel").arg(QString::fromStdString(SharedTexts().strz8))));
+}
+
 // ---------------------------------------------------------------- the list and the dialog
 
 TEST_F(KeysPageTest, AddNumbersTheNewRowAndIsRefusedAtFive) {

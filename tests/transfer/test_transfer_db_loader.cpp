@@ -419,6 +419,43 @@ TEST_F(FileLoader, AFileLoadedTwiceStoresItsRecordsOnce) {
   EXPECT_EQ(base_->Scalar("select Local_RID from obj"), "1233");
 }
 
+// The closing memo counts the damaged records this load stored: none when
+// the file is loaded again, only the new ones when some were stored before.
+TEST_F(FileLoader, DamagedRecordsAreCountedOnlyWhereThisLoadStoredThem) {
+  KOR_REQUIRE_TEST_DB();
+  History h;
+  h.rid = 40;
+  h.keep = [](int n) { return n != 10 && n != 20; };
+  WriteHistoryFile(path_, h);
+  std::string badSum = RecordText(20);
+  badSum[0] = badSum[0] == '1' ? '2' : '1';
+  ASSERT_TRUE(AppendPairsToFile({{"000A", "GARBAGE"}, {"0014", badSum}}, path_));
+  const auto damagedLine = [](int n) {
+    return "Ошибка! Записи истории, повреждённые в файле, записаны в БД как повреждённые: " + std::to_string(n) + ".";
+  };
+  const auto damagedRows = [this] { return base_->Scalar("select count(*) from records where rec_type=-2"); };
+
+  Load(base_->Options());
+  const auto first = StoredRows();
+  ASSERT_EQ(first.size(), 40u) << LogText();
+  EXPECT_EQ(damagedRows(), "2");
+  EXPECT_TRUE(Logged(damagedLine(2))) << LogText();
+
+  log_.clear();
+  Load(base_->Options());
+  EXPECT_TRUE(StoredRows() == first) << LogText();
+  EXPECT_TRUE(Logged("Записи, уже сохранённые в БД, не записаны повторно: 40.")) << LogText();
+  EXPECT_EQ(LogText().find("повреждённые"), std::string::npos) << LogText();
+
+  base_->Exec("delete from records where rid=20");
+  log_.clear();
+  Load(base_->Options(), 3);
+  EXPECT_TRUE(StoredRows() == first) << LogText();
+  EXPECT_EQ(damagedRows(), "2");
+  EXPECT_TRUE(Logged("Записи, уже сохранённые в БД, не записаны повторно: 39.")) << LogText();
+  EXPECT_TRUE(Logged(damagedLine(1))) << LogText();
+}
+
 TEST_F(FileLoader, FailedStoreStopsWithAMessageAndKeepsLocalRidTrue) {
   KOR_REQUIRE_TEST_DB();
   History h;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -496,6 +497,16 @@ class SilentListener {
   }
   ~SilentListener() { close(fd_); }
   int Port() const { return port_; }
+  // A client has connected and waits for the greeting that never comes.
+  bool ClientWaiting() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+  }
+  // Hangs up on the waiting client: its connect fails at once.
+  void DropClient() {
+    const int client = accept(fd_, nullptr, nullptr);
+    if (client >= 0) close(client);
+  }
 
  private:
   int fd_ = -1;
@@ -585,8 +596,19 @@ TEST_F(KortransWindow, CloseDuringADatabaseConnectWaitsForIt) {
   SilentListener server;
   TformMain w;
   UseServer(w, server);
+  // Time enough for the close to come inside the connect on any machine; the
+  // server hangs up once it has come, so the connect ends at once.
+  w.DatabaseTimeouts.ConnectS = 60;
   w.show();
-  QTimer::singleShot(200, &w, [&w] { w.close(); });
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (!server.ClientWaiting()) return;
+    closer.stop();
+    w.close();
+    server.DropClient();
+  });
+  closer.start();
   OnModal<TFormConnect>([](TFormConnect* d) {
     d->ComPorts->setEditText("/dev/kortrans-no-such-port");
     d->accept();

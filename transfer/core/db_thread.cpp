@@ -234,7 +234,7 @@ void TDBThread::ReadHistory(int obj) {
 
   pagesPending_ = 0;
   recordsAsked_ = recordsMissing_ = 0;
-  damagedPending_ = recordsDamaged_ = 0;
+  const int damagedBefore = FDB->TalliedRowsStored();
   const bool fill = pager.ReadRing(rid, wrapped);
   // Pages read before a stop or a failed fetch are kept.
   const bool stored = CommitPages();
@@ -243,9 +243,11 @@ void TDBThread::ReadHistory(int obj) {
     DoMessage("Ошибка! В файле нет " + std::to_string(recordsMissing_) + " из " +
               std::to_string(recordsAsked_) +
               " записей истории: в БД записаны только записи из файла.");
-  if (recordsDamaged_ > 0)
+  // Only the damaged rows this load stored: a file loaded again stores none.
+  const int damaged = FDB->TalliedRowsStored() - damagedBefore;
+  if (damaged > 0)
     DoMessage("Ошибка! Записи истории, повреждённые в файле, записаны в БД как повреждённые: " +
-              std::to_string(recordsDamaged_) + ".");
+              std::to_string(damaged) + ".");
   if (fill && stored) FillPosition(obj, rid, wrapped ? 1 : 0);
 }
 
@@ -275,11 +277,10 @@ bool TDBThread::StorePage(int obj, const TRecordList& page) {
   for (const TRecordLine& line : page) {
     if (!ParseRecordNumber(line.Name, n)) {
       FDB->RollbackTransaction();
-      pagesPending_ = damagedPending_ = 0;
+      pagesPending_ = 0;
       return false;
     }
-    FDB->InsertRow(obj, MakeRecordRow(FMajor, FMinor, n, line.Value));
-    if (damagedRecords_.count(n) > 0) ++damagedPending_;
+    FDB->InsertRow(obj, MakeRecordRow(FMajor, FMinor, n, line.Value), damagedRecords_.count(n) > 0);
   }
   FDB->SetLocalRID(obj, n);
   if (++pagesPending_ >= pagesPerTransaction_) return CommitPages();
@@ -289,12 +290,7 @@ bool TDBThread::StorePage(int obj, const TRecordList& page) {
 bool TDBThread::CommitPages() {
   if (!FDB->InTransaction()) return true;
   pagesPending_ = 0;
-  const int damaged = damagedPending_;
-  damagedPending_ = 0;
-  if (FDB->CommitTransaction()) {
-    recordsDamaged_ += damaged;
-    return true;
-  }
+  if (FDB->CommitTransaction()) return true;
   DoMessage(kStoreFailed + FDB->LastError());
   return false;
 }

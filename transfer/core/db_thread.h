@@ -92,8 +92,6 @@ class TDBThread {
   int pagesPending_ = 0;
   int recordsAsked_ = 0;    // records the ring walk asked the file for
   int recordsMissing_ = 0;  // ... and did not find in it
-  int damagedPending_ = 0;  // damaged rows in the open transaction
-  int recordsDamaged_ = 0;  // ... and committed
 
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};

@@ -4,7 +4,7 @@
 // `records` that a record becomes. The record format, the row type and
 // Kortrans's own reading of the fields live with Kortuner's in
 // link/history_record.h; the firmware numbers that choose the layout in
-// link/firmware_version.h; the row's columns in transfer/record_columns.h.
+// link/firmware_version.h; the row's columns in transfer/core/record_columns.h.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -150,6 +150,7 @@ struct ResultColumn {
 struct QueuedRow {
   int id_obj;
   TRecordRow row;
+  bool tallied = false;  // counted in TalliedRowsStored once it is in the table
 };
 
 // Binds a row's values in the order of its insert's columns.
@@ -177,6 +178,8 @@ struct TMyDB::Impl {
   bool local_rid_pending = false;
   int skipped = 0;          // rows left out because their record was stored already
   int skippedPending = 0;   // ... of the rows not committed yet
+  int tallied = 0;          // tallied rows inserted and committed
+  int talliedPending = 0;   // ... inserted, not committed yet
   int local_rid_obj = 0, local_rid_value = 0;
   bool transaction_started = false;  // START TRANSACTION already sent
 
@@ -359,10 +362,12 @@ struct TMyDB::Impl {
     fresh.reserve(rows.size());
     for (QueuedRow& r : rows) {
       // A record met twice in one queue is stored once, too.
-      if (stored.emplace(r.id_obj, r.row.Rid, DateKey(ToMysqlTime(r.row.RecDate))).second)
+      if (stored.emplace(r.id_obj, r.row.Rid, DateKey(ToMysqlTime(r.row.RecDate))).second) {
         fresh.push_back(r);
-      else
+        talliedPending += r.tallied;
+      } else {
         ++skippedPending;
+      }
     }
     rows.swap(fresh);
     return true;
@@ -400,7 +405,10 @@ struct TMyDB::Impl {
   bool InsertAtOnce(std::string& error, const QueuedRow& row) {
     rows.assign(1, row);
     const bool ok = FlushRows(error);
-    if (ok) skipped += skippedPending;
+    if (ok) {
+      skipped += skippedPending;
+      tallied += talliedPending;
+    }
     DropQueued();
     return ok;
   }
@@ -409,6 +417,7 @@ struct TMyDB::Impl {
     rows.clear();
     local_rid_pending = false;
     skippedPending = 0;
+    talliedPending = 0;
   }
 };
 
@@ -459,12 +468,12 @@ void TMyDB::ConnectDatabase(const TMSOpt& opt) {
 
 void TMyDB::ReconnectDatabase(const TMSOpt& opt) { ConnectDatabase(opt); }
 
-bool TMyDB::InsertRow(int id_obj, const TRecordRow& row) {
+bool TMyDB::InsertRow(int id_obj, const TRecordRow& row, bool tally) {
   if (in_transaction_) {
-    impl_->rows.push_back(QueuedRow{id_obj, row});
+    impl_->rows.push_back(QueuedRow{id_obj, row, tally});
     return true;
   }
-  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, row});
+  return impl_->InsertAtOnce(last_error_, QueuedRow{id_obj, row, tally});
 }
 
 bool TMyDB::SetLocalRID(int obj, int rid) {
@@ -605,6 +614,7 @@ bool TMyDB::CommitTransaction() {
     return false;
   }
   impl_->skipped += impl_->skippedPending;
+  impl_->tallied += impl_->talliedPending;
   impl_->DropQueued();
   impl_->transaction_started = false;
   in_transaction_ = false;
@@ -612,6 +622,8 @@ bool TMyDB::CommitTransaction() {
 }
 
 int TMyDB::RecordsStoredAlready() const { return impl_->skipped; }
+
+int TMyDB::TalliedRowsStored() const { return impl_->tallied; }
 
 std::string TMyDB::StoredAlreadyText(int count) {
   return "Записи, уже сохранённые в БД, не записаны повторно: " + std::to_string(count) + ".";

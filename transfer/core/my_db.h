@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <string>
 
-struct TNMEA;  // position sentence record (transfer/nmea.h)
+struct TNMEA;  // position sentence record (transfer/core/nmea.h)
 namespace kortrans {
 struct TRecordRow;  // one row of table records (link/history_record.h)
 }
@@ -74,11 +74,15 @@ class TMyDB {
   const std::string& LastError() const { return last_error_; }
 
   // One row of table records for object id_obj, its columns as
-  // transfer/record_columns.h names them (a short row only its own).
-  bool InsertRow(int id_obj, const kortrans::TRecordRow& row);
+  // transfer/core/record_columns.h names them (a short row only its own).
+  // With `tally`, the row counts in TalliedRowsStored once it is in the table.
+  bool InsertRow(int id_obj, const kortrans::TRecordRow& row, bool tally = false);
   // Rows not inserted (and committed) because their record was stored already,
   // and the log line that tells the user so.
   int RecordsStoredAlready() const;
+  // Rows inserted with `tally` that reached the table (committed); one whose
+  // record was stored already does not count.
+  int TalliedRowsStored() const;
   static std::string StoredAlreadyText(int count);
   // True; outside a transaction a failure throws EMyDBError.
   bool SetLocalRID(int obj, int rid);

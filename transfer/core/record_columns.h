@@ -1,7 +1,7 @@
 #pragma once
 // The columns of table `records` that Kortrans writes, in the order its insert
 // names them, each with the row field it takes and how its value is bound
-// (kColumns in transfer/record_columns.cpp). The insert's text, its
+// (kColumns in transfer/core/record_columns.cpp). The insert's text, its
 // placeholders and its bound values are all made from that one table: a new
 // column is a line there, its field in kortrans::TRecordRow with the decoding
 // that fills it (link/history_record.*), and the column in
