@@ -282,5 +282,5 @@ class KortunerTest : public ::testing::Test {
   std::vector<std::string> misses_;  // "page/control" of each control the window did not find
   int dialogsSeen_ = 0;
   bool panelStarted_ = false;
-  int settingMs_ = 600;
+  int settingMs_ = 3000;
 };

@@ -428,6 +428,9 @@ TEST_F(CommonPageTest, AFatalModemWordMidReadEndsTheSession) {
 }
 
 TEST_F(CommonPageTest, DisconnectDuringAReadStopsItAtOnce) {
+  // A read that the disconnect did not stop would wait out this whole
+  // time-out, far longer than the disconnect's own work on any machine.
+  settingMs_ = 10000;
   panel_->AddFault(VirtualPanel::Fault::NoReply("+latit", -1));
   ConnectPanel();
   const size_t before = LineCount();

@@ -3,6 +3,7 @@
 // over a pseudo-terminal, with the log captured.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,12 @@ class DevKorvantTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& l : panel.Received()) out.push_back(l.text);
     return out;
+  }
+  // The lines the panel received once it has `n` of them: the last line of an
+  // exchange that gave up may still be on its way to the panel.
+  std::vector<std::string> SentOnceReceived(size_t n) const {
+    panel.WaitForLine("", std::chrono::seconds(10), n - 1);
+    return Sent();
   }
   std::string LastSent() const {
     auto s = Sent();

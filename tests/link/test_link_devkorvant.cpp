@@ -445,7 +445,7 @@ TEST_F(DevKorvantTest, SendCommandFamily) {
     panel.AddFault(VirtualPanel::Fault::NoReply("+v"));
     ClearSent();
     EXPECT_FALSE(((*dev).*send)("v", reply, false));
-    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(SentOnceReceived(1).size(), 1u);
   }
   EXPECT_EQ(log.All(), "");
 }
@@ -478,7 +478,7 @@ TEST_F(DevKorvantTest, TimeOutGivesFalseAfterTheTries) {
   int32_t n = 7;
   EXPECT_FALSE(dev->ReadObject(n));
   EXPECT_EQ(n, 7);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"+object", "+object", "+object"}));
+  EXPECT_EQ(SentOnceReceived(3), (std::vector<std::string>{"+object", "+object", "+object"}));
 
   // Two lost replies, the third try answers.
   panel.AddFault(VirtualPanel::Fault::NoReply("+object", 2));
@@ -506,7 +506,7 @@ TEST_F(DevKorvantTest, TimeOutGivesFalseAfterTheTries) {
     SCOPED_TRACE(name);
     ClearSent();
     EXPECT_FALSE(op(*dev));
-    EXPECT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(SentOnceReceived(3).size(), 3u);
   }
   // "idtm" and "doublgps" report a failed exchange in their own way.
   bool f = true;

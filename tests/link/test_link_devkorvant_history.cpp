@@ -154,7 +154,7 @@ TEST_F(HistoryTest, FailedRunKeepsWhatWasGathered) {
   ClearSent();
   EXPECT_FALSE(dev->ReadRecords(65518, 4, lines));
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(Sent().size(), 3u);
+  EXPECT_EQ(SentOnceReceived(3).size(), 3u);
 }
 
 TEST_F(HistoryTest, MissingLinesAreAskedForAgain) {

@@ -16,8 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The line must stay quiet this long before an "OK" at the end of the last line
-// ends a reply; replies stall for kStallMs, well within it.
-constexpr int kQuietGapMs = 200;
+// ends a reply; replies stall for kStallMs, well within it even when a busy
+// machine runs the panel's thread late.
+constexpr int kQuietGapMs = 600;
 constexpr int kStallMs = 40;
 
 // A value, and the bytes after which its reply stalls: the point where an

@@ -276,10 +276,15 @@ TEST_F(ModemWorkerTest, SingleCommandsPutTheirExactBytesOnTheLine) {
   };
   for (const Case& c : cases) {
     {
+      // The answer ends the wait when it comes; the time-out only bounds a
+      // peer thread that a busy machine runs late.
+      modem->AtTimeoutMs = modem->DialTimeoutMs = 10000;
       ScriptedPeer peer(pty, {c.answer});
       EXPECT_TRUE(c.run(*modem)) << c.name;
       EXPECT_EQ(peer.Received(), std::vector<std::string>{c.line}) << c.name;
     }
+    // Nobody answers: each try waits out its short time-out.
+    modem->AtTimeoutMs = modem->DialTimeoutMs = 150;
     EXPECT_FALSE(c.run(*modem)) << c.name;
     std::string all;
     for (int i = 0; i < c.tries; ++i) all += c.line;
