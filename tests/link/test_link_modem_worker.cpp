@@ -251,10 +251,13 @@ TEST_F(ModemWorkerTest, CheckRegistrationReplyForms) {
       {"+CREG: 0,2\r\nOK\r\n", false},         // searching
       {"+CREG: 1,1\r\nOK\r\n", false},         // another mode
   };
+  // Each reply ends its wait; the time-out only bounds a peer run late.
+  modem->AtTimeoutMs = 10000;
   for (const Case& c : cases) {
     ScriptedPeer peer(pty, {c.reply});
     EXPECT_EQ(modem->CheckRegistration(), c.registered) << c.reply;
   }
+  modem->AtTimeoutMs = 150;
   ScriptedPeer silent(pty, {"+CREG: 0,1\r\n", "+CREG: 0,1\r\n", "+CREG: 0,1\r\n"});  // no "OK"
   EXPECT_FALSE(modem->CheckRegistration());
 }
