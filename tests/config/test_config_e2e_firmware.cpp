@@ -243,12 +243,12 @@ TEST_F(FirmwareTest, TheFirmwareCheckOffersTheBuiltInImageThatUpdatesThePanel) {
 TEST_F(FirmwareTest, AnInterruptedUpdateResumesWhenTheConnectFindsTheBootLoader) {
   panel_->SetTypePan("38");  // model 1, AT45DB161D: slot 1, 40 lines
   panel_->SetBootStopAfterBlocks(3);
-  blockMs_ = 250;
   CreateFirmwareWindow();
   ConnectAndOffer();
   EXPECT_EQ(Dialog()->ChosenSlot(), 1);
   Dialog()->btnUpdateVer->click();
-  ASSERT_TRUE(WaitUntil([this] { return UpdateThreadEnded(); }));
+  // The silent block's ten tries wait out the block time-out each.
+  ASSERT_TRUE(WaitUntil([this] { return UpdateThreadEnded(); }, 90000));
   Pump(50);
   EXPECT_EQ(State(), TformUpdateIns::kRunning);
   EXPECT_EQ(Dialog()->lbError->text().toStdString(), SharedTexts().strstr5);
@@ -303,7 +303,6 @@ TEST_F(FirmwareTest, ABootLoaderConnectWithoutARecordedImageExplainsAndWaits) {
 }
 
 TEST_F(FirmwareTest, ABootLoaderConnectAfterAFileUpdateDoesNotStartABuiltInImage) {
-  blockMs_ = 200;
   CreateFirmwareWindow();
   Connect();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
