@@ -303,6 +303,7 @@ TEST_F(FirmwareTest, ABootLoaderConnectWithoutARecordedImageExplainsAndWaits) {
 }
 
 TEST_F(FirmwareTest, ABootLoaderConnectAfterAFileUpdateDoesNotStartABuiltInImage) {
+  blockMs_ = 200;
   CreateFirmwareWindow();
   Connect();
   ASSERT_TRUE(WaitUntil([this] { return Connected(); }));
@@ -312,7 +313,8 @@ TEST_F(FirmwareTest, ABootLoaderConnectAfterAFileUpdateDoesNotStartABuiltInImage
   panel_->SetBootStopAfterBlocks(1);
   hexFile_ = HexFileOfRows(20);
   window_->N4->trigger();
-  ASSERT_TRUE(WaitUntil([this] { return Idle(); }));
+  // The silent block's tries and the unanswered cable end wait out their time-outs.
+  ASSERT_TRUE(WaitUntil([this] { return Idle(); }, 60000));
   EXPECT_TRUE(Contains(MemoText(), SharedTexts().strer2));
   EXPECT_EQ(window_->FirmwareResume().row, 9);
   EXPECT_TRUE(StartsWith(window_->FirmwareResume().image, "file "));
